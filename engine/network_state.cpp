@@ -1,0 +1,76 @@
+#include "engine/network_state.h"
+
+namespace quorvel {
+
+void Matrix::Allocate(int lastRow, int lastCol) {
+  const std::size_t cols = static_cast<std::size_t>(lastCol) + 1;
+  const std::size_t stride = (cols + 7) / 8 * 8;
+  std::vector<double, AlignedAllocator<double>> data(stride * (static_cast<std::size_t>(lastRow) + 1), 0.0);
+  data_.swap(data);
+  lastRow_ = lastRow;
+  lastCol_ = lastCol;
+  stride_ = stride;
+}
+
+void Matrix::Clear() {
+  std::vector<double, AlignedAllocator<double>>().swap(data_);
+  lastRow_ = -1;
+  lastCol_ = -1;
+  stride_ = 0;
+}
+
+void SetUnitType(NetworkState& state, Layer layer, std::string_view unitType) {
+  auto& units = layer == Layer::Hidden ? state.HiddenUnits : state.OutputUnits;
+  const int count = layer == Layer::Hidden ? state.NumHidden : state.NumOutputs;
+  for (int u = 1; u <= count && u < static_cast<int>(units.size()); ++u) units[u].UnitType = unitType;
+}
+
+void ApplyNetworkType(NetworkState& state) {
+  struct Row {
+    std::string_view network, output, hidden;
+  };
+  static constexpr Row kTypes[] = {
+      {kValue, kValue, kValue},
+      {kIntDev, kIntDev, kIntDev},
+      {kHybrid1, kValue, kIntDev},
+      {kHybrid2, kIntDev, kValue},
+  };
+  for (const Row& row : kTypes) {
+    if (state.NetworkType == row.network) {
+      SetUnitType(state, Layer::Output, row.output);
+      SetUnitType(state, Layer::Hidden, row.hidden);
+      return;
+    }
+  }
+}
+
+void AllocateNetwork(NetworkState& state) {
+  std::vector<UnitRecord> inputs(static_cast<std::size_t>(state.NumInputs) + 1);
+  std::vector<UnitRecord> hidden(static_cast<std::size_t>(state.NumHidden) + 1);
+  std::vector<UnitRecord> outputs(static_cast<std::size_t>(state.NumOutputs) + 1);
+  Matrix inputHidden(state.NumInputs, state.NumHidden);
+  Matrix hiddenOutput(state.NumHidden, state.NumOutputs);
+  state.InputUnits.swap(inputs);
+  state.HiddenUnits.swap(hidden);
+  state.OutputUnits.swap(outputs);
+  std::swap(state.InputHiddenWeights, inputHidden);
+  std::swap(state.HiddenOutputWeights, hiddenOutput);
+}
+
+void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden) {
+  std::vector<UnitRecord> hidden(static_cast<std::size_t>(numHidden) + 1);
+  Matrix inputHidden(state.NumInputs, numHidden);
+  Matrix hiddenOutput(numHidden, state.NumOutputs);
+  Matrix responses(state.NumPatterns, numHidden);
+  state.NumHidden = numHidden;
+  state.HiddenUnits.swap(hidden);
+  std::swap(state.InputHiddenWeights, inputHidden);
+  std::swap(state.HiddenOutputWeights, hiddenOutput);
+  std::swap(state.HiddenResponses, responses);
+}
+
+void AllocateDirectConnections(NetworkState& state) {
+  state.InputOutputWeights.Allocate(state.NumInputs, state.NumOutputs);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,168 @@
+#pragma once
+// The trainer's one program-wide record: pattern set, network, settings and progress.
+// Arrays are numbered from 1; slot 0 of every array exists and is never used.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/random.h"
+
+namespace quorvel {
+
+// Allocator that places a block on a 64-byte boundary, so matrix rows start on cache lines.
+template <class T>
+struct AlignedAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlign{64};
+  AlignedAllocator() noexcept = default;
+  template <class U>
+  AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
+  template <class U>
+  bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
+};
+
+// Dense matrix indexed (row 0..LastRow, column 0..LastCol), stored row by row.
+// Each row is padded to a multiple of 8 doubles (64 bytes) and starts on a 64-byte boundary.
+// A default-constructed matrix is "not allocated" (LastRow() == -1).
+class Matrix {
+ public:
+  Matrix() = default;
+  // Allocates (0..lastRow, 0..lastCol), all zero; replaces any previous contents.
+  Matrix(int lastRow, int lastCol) { Allocate(lastRow, lastCol); }
+  // Replaces the matrix by a new one of (0..lastRow, 0..lastCol), all zero. Throws std::bad_alloc.
+  void Allocate(int lastRow, int lastCol);
+  // Frees the storage; the matrix becomes "not allocated".
+  void Clear();
+
+  double& operator()(int row, int col) { return data_[Index(row, col)]; }
+  double operator()(int row, int col) const { return data_[Index(row, col)]; }
+  // Pointer to column 0 of a row; the row's columns 0..LastCol are contiguous.
+  double* Row(int row) { return data_.data() + static_cast<std::size_t>(row) * stride_; }
+  const double* Row(int row) const { return data_.data() + static_cast<std::size_t>(row) * stride_; }
+
+  int LastRow() const { return lastRow_; }
+  int LastCol() const { return lastCol_; }
+  // Distance in doubles between the starts of two consecutive rows.
+  std::size_t Stride() const { return stride_; }
+  bool IsAllocated() const { return lastRow_ >= 0; }
+
+ private:
+  std::size_t Index(int row, int col) const { return static_cast<std::size_t>(row) * stride_ + static_cast<std::size_t>(col); }
+  int lastRow_ = -1;
+  int lastCol_ = -1;
+  std::size_t stride_ = 0;
+  std::vector<double, AlignedAllocator<double>> data_;
+};
+
+// One unit of the network, fields in their defined order.
+struct UnitRecord {
+  std::string UnitType;   // "IntDev" (sigmoid), "Value" (Gaussian) or empty (keeps its Activity)
+  double NetInput = 0.0;  // weighted sum of incoming activities; the threshold is not part of it
+  double Threshold = 0.0; // bias (IntDev, added) or mean (Value, subtracted)
+  double Activity = 0.0;  // output of the unit; for an input unit the pattern's input value
+  double Target = 0.0;    // output units: target of the current pattern
+  double Error = 0.0;     // output: t - a (or a Value unit's error term); hidden: back-propagated sum
+};
+
+// The two layers that have unit types.
+enum class Layer { Hidden, Output };
+
+// Unit-type and network-type names as stored in the state.
+inline constexpr std::string_view kIntDev = "IntDev";
+inline constexpr std::string_view kValue = "Value";
+inline constexpr std::string_view kHybrid1 = "Hybrid1";
+inline constexpr std::string_view kHybrid2 = "Hybrid2";
+
+// Largest size of any layer and largest number of patterns (loops count in 16 bits).
+inline constexpr int kMaxCount = 32767;
+// Largest NumOutputs x NumPatterns (hits are counted in 16 bits).
+inline constexpr int kMaxTargetValues = 32767;
+// Number of entries the SSE history can hold.
+inline constexpr int kMaxHistory = 2000;
+
+// One point of the training curve.
+struct SSEEntry {
+  double Epoch = 0.0;
+  double SSE = 0.0;
+};
+
+struct NetworkState {
+  // Pattern set (set by the pattern-file reader).
+  std::int32_t NumOutputs = 0;
+  std::int32_t NumHidden = 0;
+  std::int32_t NumInputs = 0;
+  std::int32_t NumPatterns = 0;
+  Matrix InputPatterns;            // (pattern, input)
+  Matrix TargetPatterns;           // (pattern, output)
+  std::int32_t NumTargetValues = 0;
+  std::vector<std::int16_t> PatternOrder;  // 0..NumPatterns
+  Matrix HiddenResponses;          // (pattern, hidden), recorded after training
+  Matrix OutputResponses;          // (pattern, output), recorded after training
+  std::string PatternFileName;     // name of the last pattern file read, without its folder
+
+  // Network.
+  std::vector<UnitRecord> InputUnits;   // 0..NumInputs
+  std::vector<UnitRecord> HiddenUnits;  // 0..NumHidden
+  std::vector<UnitRecord> OutputUnits;  // 0..NumOutputs
+  Matrix InputHiddenWeights;       // (input, hidden)
+  Matrix HiddenOutputWeights;      // (hidden, output)
+  Matrix InputOutputWeights;       // (input, output), used only with DirectConnections
+  bool DirectConnections = false;
+  std::string NetworkType;         // "Value", "IntDev", "Hybrid1" or "Hybrid2"
+
+  // Settings.
+  double LearningRate = 0.0;
+  double WeightStartMin = 0.0;
+  double WeightStartMax = 0.0;
+  std::string WeightStartSign;
+  double ThresholdStartMin = 0.0;
+  double ThresholdStartMax = 0.0;
+  std::string ThresholdStartSign;
+  bool RandomizeOrder = false;
+  bool FreezeThresholds = false;
+  bool StopAtMaxEpochs = false;
+  bool StopAtAllHits = false;
+  std::int32_t MaxEpochs = 0;
+  std::int32_t PrintInterval = 0;
+  double HitCriterion = 0.0;
+  bool SkipHiddenCount = false;
+  bool NewFileMismatch = false;
+  std::string ResultsFileName;
+
+  // Progress.
+  bool FreshStart = false;
+  std::int32_t EpochsDone = 0;
+  double TotalSSE = 0.0;
+  std::int16_t Hits = 0;
+  std::array<SSEEntry, kMaxHistory + 1> SSEHistory{};  // entries 1..kMaxHistory
+  std::int16_t SSEHistoryCount = 0;
+
+  // The program-wide uniform generator, owned with the state.
+  RandomGenerator Random;
+};
+
+// Sets UnitType of units 1..NumHidden of the hidden layer, or 1..NumOutputs of the output layer.
+void SetUnitType(NetworkState& state, Layer layer, std::string_view unitType);
+
+// Applies NetworkType to the layers: output layer first, then hidden. Unknown types change nothing.
+void ApplyNetworkType(NetworkState& state);
+
+// Sizes InputUnits, HiddenUnits, OutputUnits, InputHiddenWeights and HiddenOutputWeights for the
+// current counts, all zero (the setup page's load on a fresh start). Throws std::bad_alloc.
+void AllocateNetwork(NetworkState& state);
+
+// Sets NumHidden and sizes HiddenUnits, InputHiddenWeights, HiddenOutputWeights and HiddenResponses
+// for it, all zero (a fresh training run). Leaves the state unchanged if it throws std::bad_alloc.
+void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden);
+
+// Sizes InputOutputWeights (0..NumInputs, 0..NumOutputs), all zero. Throws std::bad_alloc.
+void AllocateDirectConnections(NetworkState& state);
+
+}  // namespace quorvel

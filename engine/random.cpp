@@ -1,0 +1,51 @@
+#include "engine/random.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace quorvel {
+namespace {
+
+std::uint64_t SplitMix64(std::uint64_t& x) {
+  std::uint64_t z = (x += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+}  // namespace
+
+RandomGenerator::RandomGenerator() { Reseed(); }
+
+std::uint64_t RandomGenerator::ClockSeed() {
+  static std::atomic<std::uint64_t> calls{0};
+  const auto steady = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  return steady ^ Rotl(wall, 32) ^ (calls.fetch_add(1, std::memory_order_relaxed) * 0xD1B54A32D192ED03ULL);
+}
+
+void RandomGenerator::Reseed() { Seed(source_ ? source_() : ClockSeed()); }
+
+void RandomGenerator::Seed(std::uint64_t seed) {
+  std::uint64_t x = seed;
+  for (auto& word : state_) word = SplitMix64(x);
+}
+
+float RandomGenerator::Next() {
+  // xoshiro256** step; the top 24 bits give an exactly representable float in [0, 1).
+  const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
+  const std::uint64_t t = state_[1] << 17;
+  state_[2] ^= state_[0];
+  state_[3] ^= state_[1];
+  state_[1] ^= state_[2];
+  state_[0] ^= state_[3];
+  state_[2] ^= t;
+  state_[3] = Rotl(state_[3], 45);
+  return static_cast<float>(result >> 40) * 0x1p-24f;
+}
+
+void RandomGenerator::SetSeedSource(SeedSource source) { source_ = std::move(source); }
+
+}  // namespace quorvel
