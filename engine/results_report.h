@@ -1,0 +1,38 @@
+#pragma once
+// The results report: a tab-separated text summary of the trained network, section by section.
+
+#include <array>
+#include <string>
+
+#include "engine/network_state.h"
+#include "engine/number_text.h"
+
+namespace quorvel {
+
+// Sections by check box index 0..6 (written in the order 1, 2, 3, 4, 0, 5, 6).
+using ReportSections = std::array<bool, 7>;
+
+// The texts the report takes from the user's locale.
+struct ReportContext {
+  std::string DateText;  // the date in the user's short form
+  std::string TimeText;  // the time with hours, minutes and seconds
+  NumberSeparators Separators;
+};
+
+// The whole report as bytes: header, then the chosen sections.
+std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
+                               const ReportContext& context);
+
+// Outcome of writing the report; Message names the path and the reason on failure.
+struct ReportWriteResult {
+  bool Ok = false;
+  std::string Message;
+  explicit operator bool() const { return Ok; }
+};
+
+// Writes the report to `path`: into a temporary file beside it, renamed over the target only when
+// complete, so a failed save leaves any older file untouched.
+ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
+                                     const ReportSections& sections, const ReportContext& context);
+
+}  // namespace quorvel

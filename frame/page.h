@@ -1,0 +1,36 @@
+#pragma once
+// Base of every page: a top-level modeless window of fixed design size hosted in the page frame.
+// The page deletes itself when closed (closing a page unloads it).
+
+#include <QWidget>
+
+#include "frame/page_frame.h"
+
+namespace quorvel {
+
+class Page : public QWidget {
+  Q_OBJECT
+ public:
+  // `design` is the outer design size in twips; the client area is that minus the borders.
+  Page(const QString& objectName, const QString& caption, PageFrame::Design design, QWidget* parent = nullptr);
+
+  PageFrame& Frame() { return frame_; }
+
+ signals:
+  // Emitted every time the page becomes the active window (also the first time after load).
+  void Activated();
+  // Emitted when the page is about to be unloaded.
+  void Unloading();
+
+ protected:
+  // Called on each activation, before Activated() is emitted. Pages override it for their
+  // activation refresh.
+  virtual void OnActivate() {}
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  PageFrame frame_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,2 @@
+#include "frame/page_frame.h"
+// Implementation in progress.

@@ -1,0 +1,45 @@
+#include "pages/app.h"
+
+#include <QCoreApplication>
+
+namespace quorvel {
+
+App::App(NetworkState& state, Dialogs& dialogs) : state_(state), dialogs_(dialogs) {
+  ExitHandler = [] { QCoreApplication::exit(0); };
+}
+
+void App::Register(PageId id, Factory factory) { factories_[static_cast<int>(id)] = std::move(factory); }
+
+QWidget* App::Open(PageId id) {
+  auto& slot = pages_[static_cast<int>(id)];
+  if (!slot) {
+    const auto& factory = factories_[static_cast<int>(id)];
+    if (!factory) return nullptr;
+    slot = factory(*this);
+    if (!slot) return nullptr;
+  }
+  QWidget* page = slot;
+  page->show();
+  page->raise();
+  page->activateWindow();
+  return page;
+}
+
+void App::Close(PageId id) {
+  auto& slot = pages_[static_cast<int>(id)];
+  if (!slot) return;
+  QWidget* page = slot;
+  slot = nullptr;
+  // Deferred deletion: a page may close itself, or another page, from inside its own handler.
+  // Find() no longer returns it, and the next Open() creates the page anew from its design state.
+  if (!page->testAttribute(Qt::WA_DeleteOnClose)) page->deleteLater();
+  page->close();
+}
+
+QWidget* App::Find(PageId id) const { return pages_[static_cast<int>(id)]; }
+
+void App::Exit() {
+  if (ExitHandler) ExitHandler();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,72 @@
+#pragma once
+// The application object: owns the one NetworkState and the dialog seam, and is the one place
+// that opens, shows, brings to the front and closes (unloads) the trainer's pages.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "engine/network_state.h"
+#include "frame/dialogs.h"
+
+namespace quorvel {
+
+enum class PageId {
+  LoadFile,
+  Multilayer,
+  WeightStart,
+  BiasStart,
+  Generalize,
+  TestMultilayer,
+  SaveResults,
+  ProbeNetwork,
+  PlotSSEdata,
+  JitterPlot,
+};
+inline constexpr int kPageCount = 10;
+
+class App : public QObject {
+  Q_OBJECT
+ public:
+  using Factory = std::function<QWidget*(App&)>;
+
+  App(NetworkState& state, Dialogs& dialogs);
+
+  NetworkState& State() { return state_; }
+  Dialogs& Ui() { return dialogs_; }
+
+  // Installs the function that creates a page (RegisterAllPages installs the real ones).
+  void Register(PageId id, Factory factory);
+
+  // Opens a page: creates it if it is not loaded, then shows it, brings it to the front and
+  // activates it. An open page keeps its contents. Returns nullptr for an unregistered page.
+  QWidget* Open(PageId id);
+  // Closes (unloads) a page if it is loaded: it is closed now and deleted when control returns
+  // to the event loop, so a page may close itself from its own handler.
+  void Close(PageId id);
+  // The loaded page, or nullptr.
+  QWidget* Find(PageId id) const;
+  bool IsOpen(PageId id) const { return Find(id) != nullptr; }
+
+  // Typed access for pages and tests.
+  template <class T>
+  T* FindAs(PageId id) const { return qobject_cast<T*>(Find(id)); }
+
+  // Ends the program at once, asking no page to close.
+  void Exit();
+  // What Exit does; by default it ends the event loop. Tests replace it.
+  std::function<void()> ExitHandler;
+
+ private:
+  NetworkState& state_;
+  Dialogs& dialogs_;
+  std::array<Factory, kPageCount> factories_;
+  std::array<QPointer<QWidget>, kPageCount> pages_;
+};
+
+// Registers every page of the trainer with `app`.
+void RegisterAllPages(App& app);
+
+}  // namespace quorvel
