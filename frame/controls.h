@@ -1,0 +1,65 @@
+#pragma once
+// The common controls the pages need: a slider with Scroll and Click events, an up-down spinner
+// bound to a buddy text box, and a progress bar.
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QWidget>
+
+class QToolButton;
+
+namespace quorvel {
+
+// A horizontal slider. Scroll() arrives while the user moves it (drag, track click, keys);
+// Click() when the user clicks it with the mouse. Setting the value from code (setValue)
+// emits neither, so a page's handlers do not react to it.
+class Slider : public QSlider {
+  Q_OBJECT
+ public:
+  Slider(int minimum, int maximum, int smallStep, int largeStep, QWidget* parent = nullptr);
+
+ signals:
+  void Scroll();
+  void Click();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// An up-down spinner with a buddy text box: each click of an arrow steps the value by `step`
+// within minimum..maximum and writes it into the buddy's text as a whole number. It starts from
+// the number typed in the buddy when that is a whole number, else from its own last value.
+// Pages read the buddy, never the spinner.
+class UpDown : public QWidget {
+  Q_OBJECT
+ public:
+  UpDown(QLineEdit* buddy, int minimum, int maximum, int step, QWidget* parent = nullptr);
+
+  int Value() const { return value_; }
+  void SetValue(int value);
+  void SetMaximum(int maximum);
+  int Minimum() const { return minimum_; }
+  int Maximum() const { return maximum_; }
+  QLineEdit* Buddy() const { return buddy_; }
+
+  // What one click of the up or down arrow does.
+  void StepUp();
+  void StepDown();
+
+ private:
+  void Step(int direction);
+  QLineEdit* buddy_;
+  QToolButton* up_;
+  QToolButton* down_;
+  int minimum_, maximum_, step_, value_;
+};
+
+// The progress bar of a training run: a plain QProgressBar whose text is hidden.
+class ProgressBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  explicit ProgressBar(QWidget* parent = nullptr);
+};
+
+}  // namespace quorvel

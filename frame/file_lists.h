@@ -1,0 +1,66 @@
+#pragma once
+// Drive, folder and file lists for choosing a file, as the load, generalisation and save pages
+// use them. On Linux the "drives" are the home folder and the mounted volumes.
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+// The drives: the home folder, the root folder and the mounted volumes (QStorageInfo), by path.
+class DriveList : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit DriveList(QWidget* parent = nullptr);
+  // The chosen drive's root path.
+  QString Drive() const;
+  // Chooses the drive that holds `path` (the one with the longest matching root).
+  void SetDriveFor(const QString& path);
+ signals:
+  // The user chose another drive.
+  void Change();
+};
+
+// The folder list: the chosen folder's ancestors from the root down to it, then its subfolders.
+// A double-click (or Enter) on an entry opens that folder; Change() follows.
+class DirList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit DirList(QWidget* parent = nullptr);
+  QString Path() const { return path_; }
+  // Moves to `path` (made absolute and clean) and emits Change() when it differs.
+  void SetPath(const QString& path);
+  // Rereads the subfolders of the current path.
+  void Refresh();
+ signals:
+  void Change();
+ private:
+  QString path_;
+};
+
+// The file list: the files of one folder whose names match the patterns (case-insensitive),
+// sorted by name. Click() and DblClick() carry the user's choice; FileName() is the chosen name.
+class FileList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit FileList(const QStringList& patterns, QWidget* parent = nullptr);
+  QString Path() const { return path_; }
+  void SetPath(const QString& path);
+  void Refresh();
+  // The chosen file's name without its folder, or empty when none is chosen.
+  QString FileName() const;
+  // Index of the chosen file, or -1.
+  int ListIndex() const { return currentRow(); }
+  // The chosen file's full path (Path() joined with FileName() by the platform's separator).
+  QString FilePath() const;
+ signals:
+  void Click();
+  void DblClick();
+ private:
+  QString path_;
+  QStringList patterns_;
+};
+
+}  // namespace quorvel
