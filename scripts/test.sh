@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the engine alone with the GUI switched off (no Qt on any include path);
+#   2. the engine tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. a short run of each fuzzer (skipped with QUORVEL_SKIP_FUZZ=1);
+#   4. the full build (engine, pages, trainer) with ctest, Qt pages offscreen.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+"$root/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+echo "== 1/4 engine without Qt"
+cmake -S "$root" -B "$root/build-engine" -G Ninja -DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF >/dev/null
+cmake --build "$root/build-engine" -j "$jobs"
+if grep -q -i 'qt6' "$root/build-engine/compile_commands.json"; then
+  echo "a Qt path is on an include path of the engine-only build" >&2
+  exit 1
+fi
+ctest --test-dir "$root/build-engine" --output-on-failure -j "$jobs"
+
+echo "== 2/4 engine tests under the sanitizers"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF \
+  -DQUORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== 3/4 fuzzers, short run"
+if [[ "${QUORVEL_SKIP_FUZZ:-0}" != 1 && -x "$root/fuzz/run-short.sh" ]]; then
+  "$root/fuzz/run-short.sh" "${QUORVEL_FUZZ_SECONDS:-10}"
+else
+  echo "skipped"
+fi
+
+echo "== 4/4 full build and tests"
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake --build "$root/build" -j "$jobs"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
