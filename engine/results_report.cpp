@@ -1,0 +1,309 @@
+#include "engine/results_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace quorvel {
+namespace {
+
+// Line endings of the report. Most lines carry one extra carriage return (a "CR mark") before
+// the CR LF; a few carry two; the SSE history rows carry none.
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kMarkEnd = "\r\r\n";
+constexpr std::string_view kTwoMarkEnd = "\r\r\r\n";
+constexpr std::string_view kRule = "=============================================";
+constexpr std::string_view kDashes = "---------------";
+
+// Value of a matrix cell, or 0 where the matrix does not reach (a state the writer must not
+// crash on, even though the pages never hand it one).
+double Cell(const Matrix& m, int row, int col) {
+  if (row < 0 || col < 0 || row > m.LastRow() || col > m.LastCol()) return 0.0;
+  return m(row, col);
+}
+
+const UnitRecord& Unit(const std::vector<UnitRecord>& units, int index) {
+  static const UnitRecord kNone;
+  if (index < 0 || static_cast<std::size_t>(index) >= units.size()) return kNone;
+  return units[static_cast<std::size_t>(index)];
+}
+
+// Builds the report text line by line.
+class ReportText {
+ public:
+  explicit ReportText(const NumberSeparators& separators) : separators_(separators) {}
+
+  void Line(std::string_view text) { out_.append(text).append(kMarkEnd); }
+  void LineTwoMarks(std::string_view text) { out_.append(text).append(kTwoMarkEnd); }
+  void Rule() { Line(kRule); }
+  void Title(std::string_view text) {
+    Line(text);
+    Line(kDashes);
+  }
+
+  // A table row: label, TAB, then each cell followed by a TAB, then the CR mark.
+  void BeginRow(std::string_view label) { out_.append(label).push_back('\t'); }
+  void RowCell(std::string_view text) { out_.append(text).push_back('\t'); }
+  void EndRow() { out_.append(kMarkEnd); }
+
+  void SignedRow(std::string_view label, int count, auto valueOf) {
+    BeginRow(label);
+    for (int i = 1; i <= count; ++i) RowCell(SignedValueText(valueOf(i), separators_));
+    EndRow();
+  }
+
+  // Header row of a weight table: empty label, then "<prefix><n>" per column.
+  void HeaderRow(std::string_view prefix, int count) {
+    BeginRow("");
+    for (int i = 1; i <= count; ++i) RowCell(std::string(prefix) + IntegerText(i));
+    EndRow();
+  }
+
+  void TypeRow(std::string_view label, const std::vector<UnitRecord>& units, int count) {
+    BeginRow(label);
+    for (int i = 1; i <= count; ++i) RowCell(Unit(units, i).UnitType);
+    EndRow();
+  }
+
+  void BiasRow(const std::vector<UnitRecord>& units, int count) {
+    SignedRow("Bias", count, [&](int i) { return Unit(units, i).Threshold; });
+  }
+
+  void HistoryRow(const SSEEntry& entry) {
+    out_.append(StandardText(entry.Epoch, separators_)).push_back('\t');
+    out_.append(ScientificText(entry.SSE, separators_)).append(kLineEnd);
+  }
+
+  std::string General(double value) const { return GeneralNumberText(value, separators_); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  const NumberSeparators& separators_;
+  std::string out_;
+};
+
+std::string PatternLabel(int p) { return "Pattern " + IntegerText(p); }
+
+void WriteHeader(ReportText& r, const NetworkState& s, const ReportContext& c) {
+  r.Line("Multilayer Perceptron Training Program");
+  r.Rule();
+  r.Line("");
+  r.Line("Results Of Training With File: " + s.PatternFileName);
+  r.Line("Date Of Analysis: " + c.DateText);
+  r.Line("Time Of Analysis: " + c.TimeText);
+  r.Rule();
+}
+
+void WriteGeneralInformation(ReportText& r, const NetworkState& s) {
+  r.Line(" Network Type: " + s.NetworkType);
+  r.Line("Learning rate: " + r.General(s.LearningRate));
+  r.LineTwoMarks("Training completed after " + IntegerText(s.EpochsDone) + " epochs");
+  r.Line("Settings For Initial Random Weights:");
+  r.Line("Maximum value: " + r.General(s.WeightStartMax));
+  r.Line("Minimum value: " + r.General(s.WeightStartMin));
+  r.LineTwoMarks("   Sign value: " + s.WeightStartSign);
+  r.Line("Settings For Initial Random Biases:");
+  r.Line("Maximum value: " + r.General(s.ThresholdStartMax));
+  r.Line("Minimum value: " + r.General(s.ThresholdStartMin));
+  r.LineTwoMarks("   Sign value: " + s.ThresholdStartSign);
+  r.Line(std::string("Pattern randomization during an epoch: ") + (s.RandomizeOrder ? "True" : "False"));
+  r.Rule();
+}
+
+// One row per pattern of a (pattern, column) table, columns 1..count.
+void PatternTable(ReportText& r, const NetworkState& s, int count, auto valueOf) {
+  for (int p = 1; p <= s.NumPatterns; ++p)
+    r.SignedRow(PatternLabel(p), count, [&](int i) { return valueOf(p, i); });
+}
+
+void WriteResponses(ReportText& r, const NetworkState& s) {
+  r.Title("Network Outputs To Each Input Pattern:");
+  PatternTable(r, s, s.NumOutputs, [&](int p, int o) { return Cell(s.OutputResponses, p, o); });
+  r.Rule();
+  r.Title("Hidden Unit Responses To Each Input Pattern:");
+  PatternTable(r, s, s.NumHidden, [&](int p, int h) { return Cell(s.HiddenResponses, p, h); });
+  r.Rule();
+}
+
+void WriteErrors(ReportText& r, const NetworkState& s) {
+  r.Line("After training, sum of squared error was: " + r.General(s.TotalSSE));
+  r.Title("Network Response Errors To Each Input Pattern (t - a):");
+  PatternTable(r, s, s.NumOutputs,
+               [&](int p, int o) { return Cell(s.TargetPatterns, p, o) - Cell(s.OutputResponses, p, o); });
+  r.Rule();
+}
+
+// Header, "OutType" and "Bias" rows of a table whose columns are the output units.
+void OutputColumnsHead(ReportText& r, const NetworkState& s) {
+  r.HeaderRow("Out ", s.NumOutputs);
+  r.TypeRow("OutType", s.OutputUnits, s.NumOutputs);
+  r.BiasRow(s.OutputUnits, s.NumOutputs);
+}
+
+void WriteWeights(ReportText& r, const NetworkState& s) {
+  r.Title("Connection weights from hidden units (rows) to output units (columns):");
+  OutputColumnsHead(r, s);
+  for (int h = 1; h <= s.NumHidden; ++h)
+    r.SignedRow("HID " + IntegerText(h), s.NumOutputs, [&](int o) { return Cell(s.HiddenOutputWeights, h, o); });
+
+  if (s.DirectConnections) {
+    r.Title("Connection weights from input units (rows) to output units (columns):");
+    OutputColumnsHead(r, s);
+    for (int i = 1; i <= s.NumInputs; ++i)
+      r.SignedRow("IN " + IntegerText(i), s.NumOutputs, [&](int o) { return Cell(s.InputOutputWeights, i, o); });
+  }
+
+  r.Title("Connection weights from input units (rows) to hidden units (columns):");
+  r.HeaderRow("Hid ", s.NumHidden);
+  r.TypeRow("HidType", s.HiddenUnits, s.NumHidden);
+  r.BiasRow(s.HiddenUnits, s.NumHidden);
+  for (int i = 1; i <= s.NumInputs; ++i)
+    r.SignedRow("INP " + IntegerText(i), s.NumHidden, [&](int h) { return Cell(s.InputHiddenWeights, i, h); });
+  r.Rule();
+}
+
+void WriteInputPatterns(ReportText& r, const NetworkState& s) {
+  r.Title("The set of input patterns was:");
+  PatternTable(r, s, s.NumInputs, [&](int p, int i) { return Cell(s.InputPatterns, p, i); });
+  r.Rule();
+}
+
+void WriteOutputPatterns(ReportText& r, const NetworkState& s) {
+  r.Title("The set of desired outputs was:");
+  PatternTable(r, s, s.NumOutputs, [&](int p, int o) { return Cell(s.TargetPatterns, p, o); });
+  r.Rule();
+}
+
+void WriteHistory(ReportText& r, const NetworkState& s) {
+  r.Title("Network SSE as a function of sweeps of training was:");
+  r.Line("Sweeps\tNetwork SSE");
+  const int count = std::min<int>(s.SSEHistoryCount, kMaxHistory);
+  for (int k = 1; k <= count; ++k) r.HistoryRow(s.SSEHistory[static_cast<std::size_t>(k)]);
+  r.Rule();
+}
+
+// ---- Writing the file whole or not at all ----
+
+std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+ReportWriteResult Failure(const std::string& path, std::string_view step, int error) {
+  ReportWriteResult result;
+  result.Message = "The results could not be saved to \"" + path + "\": " + std::string(step) + ": " +
+                   Reason(error) + ". Any older file of that name is unchanged.";
+  return result;
+}
+
+// The file that a save really replaces: a symbolic link is followed, so the link stays a link.
+std::filesystem::path FinalTarget(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path given(path);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(given, ec))) {
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(given, ec);
+    if (!ec) return resolved;
+  }
+  return given;
+}
+
+// Creates a new, empty file with a unique name in `folder`; mode 0666 less the umask.
+int CreateTemporary(const std::filesystem::path& folder, std::string& name, int& error) {
+  static std::atomic<unsigned> counter{0};
+  const auto pid = static_cast<unsigned long>(::getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string leaf = ".report-" + std::to_string(pid) + "-" + std::to_string(counter++) + "-" +
+                             std::to_string(tick % 1000000007ULL) + ".tmp";
+    name = (folder / leaf).string();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (error != EEXIST && error != EINTR) return -1;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& error) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (n == 0) {
+      error = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
+                               const ReportContext& context) {
+  ReportText r(context.Separators);
+  WriteHeader(r, state, context);
+  if (sections[1]) WriteGeneralInformation(r, state);
+  if (sections[2]) WriteResponses(r, state);
+  if (sections[3]) WriteErrors(r, state);
+  if (sections[4]) WriteWeights(r, state);
+  if (sections[0]) WriteInputPatterns(r, state);
+  if (sections[5]) WriteOutputPatterns(r, state);
+  if (sections[6]) WriteHistory(r, state);
+  return r.Take();
+}
+
+ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
+                                     const ReportSections& sections, const ReportContext& context) {
+  const std::string bytes = BuildResultsReport(state, sections, context);
+  const std::filesystem::path target = FinalTarget(path);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+
+  // An existing file keeps its permission bits when it is replaced.
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  int error = 0;
+  std::string temporary;
+  const int fd = CreateTemporary(folder, temporary, error);
+  if (fd < 0) return Failure(path, "cannot create a temporary file in \"" + folder.string() + "\"", error);
+
+  auto abandon = [&](std::string_view step, int code) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    return Failure(path, step, code);
+  };
+  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon("cannot set the file's permissions", errno);
+  if (!WriteAll(fd, bytes, error)) return abandon("cannot write the file", error);
+  if (::fsync(fd) != 0) return abandon("cannot flush the file to disk", errno);
+  if (::close(fd) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    return Failure(path, "cannot close the file", error);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    return Failure(path, "cannot replace the file", error);
+  }
+  // Make the rename itself durable; the new file is complete and in place whatever this gives.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  ReportWriteResult result;
+  result.Ok = true;
+  return result;
+}
+
+}  // namespace quorvel
