@@ -45,6 +45,18 @@ struct ValidationResult {
 ValidationResult ValidateTrainingSetup(NetworkState& state, const TrainingEntries& entries,
                                        const NumberSeparators& separators);
 
+// The routines a fresh start uses to build the new tables. Each either succeeds or throws
+// std::bad_alloc; tests replace them to make an allocation fail on demand.
+struct NetworkAllocation {
+  void (*HiddenLayer)(NetworkState&, std::int32_t) = &AllocateHiddenLayer;
+  void (*DirectConnections)(NetworkState&) = &AllocateDirectConnections;
+};
+
+// The same check with the given allocation routines.
+ValidationResult ValidateTrainingSetup(NetworkState& state, const TrainingEntries& entries,
+                                       const NumberSeparators& separators,
+                                       const NetworkAllocation& allocation);
+
 // Background colours of the progress boxes.
 enum class BoxColour { ButtonFace, Red, Green };
 
