@@ -1,0 +1,276 @@
+// The engine's training epoch, measuring pass and forward pass must give exactly the bits of the
+// plain loops in reference_loops.h: every weight, threshold, activity, net input, error, target,
+// the pattern order, the total SSE and the hits, over several epochs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/activation.h"
+#include "engine/network_state.h"
+#include "engine/start_values.h"
+#include "engine/training_epoch.h"
+#include "tests/engine/reference_loops.h"
+
+namespace quorvel {
+namespace {
+
+struct Shape {
+  const char* name;
+  int inputs, hidden, outputs, patterns;
+  bool direct;
+};
+
+// Network types, plus units whose type was cleared (they keep their activity and never learn).
+struct Types {
+  const char* name;
+  const char* networkType;
+  std::vector<int> blankHidden;  // hidden units whose UnitType is made empty
+  std::vector<int> blankOutput;  // output units whose UnitType is made empty
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Deterministic pattern values: inputs in [-1, 1) with exact 0 and 1 among them, targets 0, 1 or
+// in between, so that every branch of both unit types is reached.
+void FillPatterns(NetworkState& s, int inputs, int outputs, int patterns, std::uint32_t seed) {
+  s.NumInputs = inputs;
+  s.NumOutputs = outputs;
+  s.NumPatterns = patterns;
+  s.NumTargetValues = outputs * patterns;
+  s.InputPatterns.Allocate(patterns, inputs);
+  s.TargetPatterns.Allocate(patterns, outputs);
+  s.PatternOrder.assign(static_cast<std::size_t>(patterns) + 1, 0);
+  std::uint32_t x = seed;
+  auto next = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return static_cast<double>(x >> 8) / 16777216.0;
+  };
+  for (int p = 1; p <= patterns; ++p) {
+    for (int i = 1; i <= inputs; ++i) {
+      const double r = next();
+      s.InputPatterns(p, i) = r < 0.1 ? 0.0 : r > 0.9 ? 1.0 : 2.0 * r - 1.0;
+    }
+    for (int o = 1; o <= outputs; ++o) {
+      const double r = next();
+      s.TargetPatterns(p, o) = r < 0.4 ? 0.0 : r > 0.6 ? 1.0 : r;
+    }
+  }
+}
+
+// Both states get their own seed source giving the same sequence of seeds.
+void InstallSeeds(NetworkState& s) {
+  s.Random.SetSeedSource([n = std::uint64_t{20261218}]() mutable { return n++; });
+}
+
+void BuildNetwork(NetworkState& s, const Shape& shape, const Types& types, bool freeze, bool randomize) {
+  FillPatterns(s, shape.inputs, shape.outputs, shape.patterns, 7u * static_cast<std::uint32_t>(shape.inputs) + 1u);
+  s.NumHidden = shape.hidden;
+  AllocateNetwork(s);
+  s.DirectConnections = shape.direct;
+  if (shape.direct) AllocateDirectConnections(s);
+  s.NetworkType = types.networkType;
+  ApplyNetworkType(s);
+  for (int h : types.blankHidden)
+    if (h <= s.NumHidden) s.HiddenUnits[h].UnitType.clear();
+  for (int o : types.blankOutput)
+    if (o <= s.NumOutputs) s.OutputUnits[o].UnitType.clear();
+  const bool valueOutputs = s.NetworkType == kValue || s.NetworkType == kHybrid1;
+  s.LearningRate = valueOutputs ? 0.2 : 0.5;
+  s.WeightStartMin = 0.0;
+  s.WeightStartMax = 0.6;
+  s.WeightStartSign = std::string(kSignBoth);
+  s.ThresholdStartMin = 0.0;
+  s.ThresholdStartMax = 0.5;
+  s.ThresholdStartSign = std::string(kSignBoth);
+  s.FreezeThresholds = freeze;
+  s.RandomizeOrder = randomize;
+  s.HitCriterion = 0.04;
+  InstallSeeds(s);
+  InitializeWeights(s);
+  InitializeThresholds(s);
+}
+
+void ExpectSameUnits(const std::vector<UnitRecord>& a, const std::vector<UnitRecord>& b, const char* layer) {
+  ASSERT_EQ(a.size(), b.size()) << layer;
+  for (std::size_t u = 0; u < a.size(); ++u) {
+    EXPECT_EQ(a[u].UnitType, b[u].UnitType) << layer << " unit " << u;
+    EXPECT_TRUE(SameBits(a[u].NetInput, b[u].NetInput)) << layer << " unit " << u << " NetInput " << a[u].NetInput << " vs " << b[u].NetInput;
+    EXPECT_TRUE(SameBits(a[u].Threshold, b[u].Threshold)) << layer << " unit " << u << " Threshold " << a[u].Threshold << " vs " << b[u].Threshold;
+    EXPECT_TRUE(SameBits(a[u].Activity, b[u].Activity)) << layer << " unit " << u << " Activity " << a[u].Activity << " vs " << b[u].Activity;
+    EXPECT_TRUE(SameBits(a[u].Target, b[u].Target)) << layer << " unit " << u << " Target";
+    EXPECT_TRUE(SameBits(a[u].Error, b[u].Error)) << layer << " unit " << u << " Error " << a[u].Error << " vs " << b[u].Error;
+  }
+}
+
+// Every slot of the matrix, including slot 0 and the row padding beyond the last column, which
+// the engine must leave alone.
+void ExpectSameMatrix(const Matrix& a, const Matrix& b, const char* name) {
+  ASSERT_EQ(a.LastRow(), b.LastRow()) << name;
+  ASSERT_EQ(a.LastCol(), b.LastCol()) << name;
+  if (!a.IsAllocated()) return;
+  ASSERT_EQ(a.Stride(), b.Stride()) << name;
+  int differing = 0;
+  for (int r = 0; r <= a.LastRow(); ++r)
+    for (std::size_t c = 0; c < a.Stride(); ++c)
+      if (!SameBits(a.Row(r)[c], b.Row(r)[c]) && ++differing <= 5)
+        ADD_FAILURE() << name << "(" << r << ", " << c << "): " << a.Row(r)[c] << " vs " << b.Row(r)[c];
+  EXPECT_EQ(differing, 0) << name;
+}
+
+void ExpectSameNetwork(const NetworkState& a, const NetworkState& b) {
+  ExpectSameUnits(a.InputUnits, b.InputUnits, "input");
+  ExpectSameUnits(a.HiddenUnits, b.HiddenUnits, "hidden");
+  ExpectSameUnits(a.OutputUnits, b.OutputUnits, "output");
+  ExpectSameMatrix(a.InputHiddenWeights, b.InputHiddenWeights, "InputHiddenWeights");
+  ExpectSameMatrix(a.HiddenOutputWeights, b.HiddenOutputWeights, "HiddenOutputWeights");
+  ExpectSameMatrix(a.InputOutputWeights, b.InputOutputWeights, "InputOutputWeights");
+  EXPECT_EQ(a.PatternOrder, b.PatternOrder);
+}
+
+// Trains both states for `epochs` epochs, each followed by a measuring pass, comparing after each.
+void TrainAndCompare(NetworkState& fast, NetworkState& plain, int epochs) {
+  for (int epoch = 1; epoch <= epochs; ++epoch) {
+    SCOPED_TRACE("epoch " + std::to_string(epoch));
+    TrainEpoch(fast);
+    reference::TrainEpoch(plain);
+    ExpectSameNetwork(fast, plain);
+    const Measurement m = MeasureNetwork(fast);
+    const reference::Measured r = reference::MeasureNetwork(plain);
+    EXPECT_TRUE(SameBits(m.TotalSSE, r.TotalSSE)) << m.TotalSSE << " vs " << r.TotalSSE;
+    EXPECT_EQ(m.Hits, r.Hits);
+    ExpectSameNetwork(fast, plain);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+const Shape kShapes[] = {
+    {"2_2_1", 2, 2, 1, 4, false},
+    {"2_2_1_direct", 2, 2, 1, 4, true},
+    {"1_0_3", 1, 0, 3, 3, false},
+    {"1_0_3_direct", 1, 0, 3, 3, true},
+    {"13_7_5", 13, 7, 5, 11, false},
+    {"13_7_5_direct", 13, 7, 5, 11, true},
+    {"64_32_10", 64, 32, 10, 40, false},
+    {"64_32_10_direct", 64, 32, 10, 40, true},
+};
+
+const Types kTypes[] = {
+    {"IntDev", "IntDev", {}, {}},
+    {"Value", "Value", {}, {}},
+    {"Hybrid1", "Hybrid1", {}, {}},
+    {"Hybrid2", "Hybrid2", {}, {}},
+    {"NoTypes", "", {}, {}},
+    {"IntDevSomeBlank", "IntDev", {2, 5, 32}, {1, 4}},
+    {"ValueSomeBlank", "Value", {1, 7}, {3, 10}},
+};
+
+using Case = std::tuple<Shape, Types, bool, bool>;
+
+class BitIdentity : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BitIdentity, EpochsAndMeasuringPassesMatchThePlainLoops) {
+  const auto& [shape, types, freeze, randomize] = GetParam();
+  NetworkState fast, plain;
+  BuildNetwork(fast, shape, types, freeze, randomize);
+  BuildNetwork(plain, shape, types, freeze, randomize);
+  ExpectSameNetwork(fast, plain);
+  TrainAndCompare(fast, plain, 4);
+}
+
+TEST_P(BitIdentity, ForwardPassOfEveryPatternMatchesThePlainLoops) {
+  const auto& [shape, types, freeze, randomize] = GetParam();
+  NetworkState fast, plain;
+  BuildNetwork(fast, shape, types, freeze, randomize);
+  BuildNetwork(plain, shape, types, freeze, randomize);
+  TrainEpoch(fast);
+  reference::TrainEpoch(plain);
+  for (int p = 1; p <= shape.patterns; ++p) {
+    SCOPED_TRACE("pattern " + std::to_string(p));
+    ASSERT_TRUE(ComputeForwardPass(fast, p));
+    reference::ComputeForwardPass(plain, p);
+    ExpectSameNetwork(fast, plain);
+    EXPECT_TRUE(SameBits(PatternSSE(fast), reference::PatternSSE(plain)));
+    EXPECT_EQ(CountHits(fast), reference::CountHits(plain));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BitIdentity,
+    ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kTypes), ::testing::Bool(), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<Case>& param) {
+      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
+             (std::get<2>(param.param) ? "_Frozen" : "_Trained") + (std::get<3>(param.param) ? "_Shuffled" : "_InOrder");
+    });
+
+// One state whose shape, connections, unit types and pattern set change between epochs, as they
+// do between training runs: nothing the engine keeps from one call may leak into the next.
+TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
+  const Shape first{"first", 13, 7, 5, 11, true};
+  const Types intDev{"IntDev", "IntDev", {}, {}};
+  NetworkState fast, plain;
+  BuildNetwork(fast, first, intDev, false, true);
+  BuildNetwork(plain, first, intDev, false, true);
+  TrainAndCompare(fast, plain, 2);
+
+  // A fresh run with more hidden units and no direct connections.
+  for (NetworkState* s : {&fast, &plain}) {
+    AllocateHiddenLayer(*s, 21);
+    s->DirectConnections = false;
+    s->InputOutputWeights.Clear();
+    ApplyNetworkType(*s);
+    InitializeWeights(*s);
+    InitializeThresholds(*s);
+  }
+  TrainAndCompare(fast, plain, 2);
+
+  // The same network continued as value units.
+  for (NetworkState* s : {&fast, &plain}) {
+    s->NetworkType = std::string(kHybrid2);
+    ApplyNetworkType(*s);
+  }
+  TrainAndCompare(fast, plain, 2);
+
+  // A new pattern set of the same inputs and outputs but other patterns (a generalisation file).
+  for (NetworkState* s : {&fast, &plain}) {
+    const int hidden = s->NumHidden;
+    FillPatterns(*s, 13, 5, 29, 99u);
+    s->NumHidden = hidden;
+  }
+  TrainAndCompare(fast, plain, 2);
+
+  // Fewer hidden units again: scratch space sized for the larger network must not matter.
+  for (NetworkState* s : {&fast, &plain}) {
+    AllocateHiddenLayer(*s, 3);
+    ApplyNetworkType(*s);
+    InitializeWeights(*s);
+    InitializeThresholds(*s);
+  }
+  TrainAndCompare(fast, plain, 2);
+}
+
+// Values that overflow the logistic's exponential, a zero learning rate and patterns at the
+// limits must still match bit for bit.
+TEST(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
+  const Shape shape{"extreme", 5, 4, 3, 6, true};
+  for (double rate : {0.0, 40.0}) {
+    SCOPED_TRACE("learning rate " + std::to_string(rate));
+    NetworkState fast, plain;
+    for (NetworkState* s : {&fast, &plain}) {
+      BuildNetwork(*s, shape, Types{"Hybrid2", "Hybrid2", {}, {}}, false, true);
+      s->LearningRate = rate;
+      s->InputPatterns(2, 1) = -1000.0;
+      s->InputPatterns(3, 2) = 1000.0;
+      s->InputPatterns(4, 3) = -0.0;
+    }
+    TrainAndCompare(fast, plain, 3);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
