@@ -1,9 +1,15 @@
 #include "pages/app.h"
+#include "pages/generalize.h"
+#include "pages/save_results.h"
+#include "pages/test_multilayer.h"
 
 namespace quorvel {
 
 void RegisterAllPages(App& app) {
-  (void)app;  // pages register here as they are built
+  // pages register here as they are built
+  app.Register(PageId::Generalize, [](App& a) -> QWidget* { return new Generalize(a); });
+  app.Register(PageId::TestMultilayer, [](App& a) -> QWidget* { return new TestMultilayer(a); });
+  app.Register(PageId::SaveResults, [](App& a) -> QWidget* { return new SaveResults(a); });
 }
 
 }  // namespace quorvel
