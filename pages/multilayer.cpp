@@ -1,0 +1,556 @@
+#include "pages/multilayer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <new>
+
+#include "engine/start_values.h"
+#include "frame/controls.h"
+#include "frame/locale_text.h"
+#include "frame/twips.h"
+#include "pages/app.h"
+
+namespace quorvel {
+namespace {
+
+constexpr PageFrame::Design kDesign{Multilayer::kDesignWidth, Multilayer::kDesignHeight, 330, 375};
+
+// Places a control in its container, in twips.
+template <class W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(TwipsRect(left, top, width, height));
+  return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                  int height) {
+  auto* label = Place(new QLabel(text, parent), name, left, top, width, height);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+QFrame* MakeLine(QWidget* parent, const char* name, bool horizontal, int left, int top, int length) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(horizontal ? QFrame::HLine : QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return horizontal ? Place(line, name, left, top, length, 30) : Place(line, name, left, top, 30, length);
+}
+
+QRadioButton* MakeOption(QWidget* parent, const char* name, const QString& text, int left, int top,
+                         int width = 4000) {
+  return Place(new QRadioButton(text, parent), name, left, top, width, 330);
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                     int height) {
+  return Place(new QGroupBox(caption, parent), name, left, top, width, height);
+}
+
+QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
+  auto* box = Place(new QLineEdit(text, parent), name, left, top, width, 360);
+  return box;
+}
+
+// The slider position for a box's number: hundredths, rounded halves to even, within the range.
+int SliderValueFor(const QLineEdit* box, const QSlider* slider) {
+  const std::optional<double> number = ReadNumber(box->text());
+  if (!number) return slider->value();
+  const WholeNumberResult whole = ToWholeNumber(*number * 100.0);
+  if (!whole.Ok()) return *number < 0 ? slider->minimum() : slider->maximum();
+  return std::clamp(static_cast<int>(whole.Value), slider->minimum(), slider->maximum());
+}
+
+}  // namespace
+
+Multilayer::Multilayer(App& app, QWidget* parent)
+    : Page(QStringLiteral("Multilayer"), QStringLiteral("Multilayer Perceptron Setup Page -- Marvish Neural Network Code"),
+           kDesign, parent),
+      app_(app) {
+  BuildControls();
+  Load();
+}
+
+Multilayer::~Multilayer() {
+  if (running_) qApp->removeEventFilter(this);
+}
+
+void Multilayer::BuildControls() {
+  // Title.
+  label1_ = MakeLabel(this, "Label1", QStringLiteral("Marvish Multilayer Perceptron Program"), 120, 60, 8700, 420);
+  QFont titleFont = label1_->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+  titleFont.setBold(true);
+  label1_->setFont(titleFont);
+  fileLabel_ = MakeLabel(this, "FileLabel", QStringLiteral("Training:"), 120, 495, 8700, 300);
+  QFont fileFont = fileLabel_->font();
+  fileFont.setBold(true);
+  fileLabel_->setFont(fileFont);
+  label3_ = MakeLabel(this, "Label3",
+                      QStringLiteral("Quorvel-lite, a teaching tool for small multilayer perceptrons: "
+                                     "value units and sigmoid units trained by back-propagation."),
+                      9180, 90, 4845, 660);
+  label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  MakeLine(this, "Line1", true, 120, 840, 13905);
+
+  // First column: unit types, hidden units, direct connections, pattern order, thresholds.
+  frame1_ = MakeGroup(this, "Frame1", QStringLiteral("Choose Processing Unit Types"), 120, 945, 4320, 1725);
+  const std::array<QString, 4> typeCaptions = {
+      QStringLiteral("All Value Units"), QStringLiteral("All Sigmoid Units"),
+      QStringLiteral("Outputs - Value; Hidden - Sigmoid"), QStringLiteral("Outputs - Sigmoid; Hidden -Value")};
+  for (int i = 0; i < 4; ++i) {
+    const QByteArray name = "OptionDelta_" + QByteArray::number(i);
+    optionDelta_[i] = MakeOption(frame1_, name.constData(), typeCaptions[i], 180, 330 + i * 330);
+    connect(optionDelta_[i], &QRadioButton::clicked, this, [this, i] { OptionDeltaClick(i); });
+  }
+
+  hiddenUnitFrame_ = MakeGroup(this, "HiddenUnitFrame", QStringLiteral("Number of Hidden Units"), 120, 2775, 4320, 780);
+  hiddenUnitsBox_ = MakeBox(hiddenUnitFrame_, "HiddenUnitsBox", QString(), 180, 330, 900);
+  hiddenUnitsUpDown_ = Place(new UpDown(hiddenUnitsBox_, 0, 100, 1, hiddenUnitFrame_), "HiddenUnitsUpDown", 1080,
+                             330, 270, 360);
+
+  label2_ = MakeLabel(this, "Label2", QStringLiteral("Direct Connection Between Input and Output?"), 120, 3660,
+                      4320, 300);
+  picture2_ = Place(new QFrame(this), "Picture2", 120, 3960, 4320, 450);
+  picture2_->setFrameShape(QFrame::StyledPanel);
+  picture2_->setFrameShadow(QFrame::Sunken);
+  connectionYes_ = MakeOption(picture2_, "ConnectionYes", QStringLiteral("Yes"), 180, 60, 1200);
+  connectionNo_ = MakeOption(picture2_, "ConnectionNo", QStringLiteral("No"), 1500, 60, 1200);
+
+  frame3_ = MakeGroup(this, "Frame3", QStringLiteral("Choose Order Of Patterns"), 120, 4530, 4320, 1065);
+  optionRandom_ = MakeOption(frame3_, "OptionRandom", QStringLiteral("Randomize Patterns Each Epoch"), 180, 330);
+  optionNotRandom_ = MakeOption(frame3_, "OptionNotRandom", QStringLiteral("Do Not Randomize Pattern Order"), 180, 660);
+  connect(optionRandom_, &QRadioButton::clicked, this, [this] { app_.State().RandomizeOrder = true; });
+  connect(optionNotRandom_, &QRadioButton::clicked, this, [this] { app_.State().RandomizeOrder = false; });
+
+  frame4_ = MakeGroup(this, "Frame4", QStringLiteral("Train Output Unit Thresholds?"), 120, 5670, 4320, 1065);
+  optionFreeze_ = MakeOption(frame4_, "OptionFreeze", QStringLiteral("Hold Thresholds Constant"), 180, 330);
+  optionNoFreeze_ = MakeOption(frame4_, "OptionNoFreeze", QStringLiteral("Train Thresholds During Learning"), 180, 660);
+  connect(optionFreeze_, &QRadioButton::clicked, this, [this] { app_.State().FreezeThresholds = true; });
+  connect(optionNoFreeze_, &QRadioButton::clicked, this, [this] { app_.State().FreezeThresholds = false; });
+
+  MakeLine(this, "Line2", false, 4500, 945, 5790);
+
+  // Second column: start ranges of weights and thresholds, learning rate.
+  frame6_ = MakeGroup(this, "Frame6", QStringLiteral("Choose Starting Weights"), 4560, 945, 4500, 1065);
+  optionDefaultWts_ = MakeOption(frame6_, "OptionDefaultWts", QStringLiteral("Default Starts For Weights"), 180, 330);
+  optionNoDefaultWts_ =
+      MakeOption(frame6_, "OptionNoDefaultWts", QStringLiteral("User Defined Starts For Weights"), 180, 660);
+  // "Default Starts For Weights" changes no start setting.
+  connect(optionNoDefaultWts_, &QRadioButton::clicked, this, [this] { app_.Open(PageId::WeightStart); });
+
+  weightTitle_ = MakeLabel(this, "WeightTitle", QStringLiteral("Current Weight Settings"), 4560, 2085, 4500, 300);
+  QFont headFont = weightTitle_->font();
+  headFont.setBold(true);
+  weightTitle_->setFont(headFont);
+  maxWtLabel_ = MakeLabel(this, "MaxWtLabel", QStringLiteral("MaxWt"), 4740, 2385, 4320, 285);
+  minWtLabel_ = MakeLabel(this, "MinWtLabel", QStringLiteral("MinWt"), 4740, 2670, 4320, 285);
+  wtSignLabel_ = MakeLabel(this, "WtSignLabel", QStringLiteral("WtSign"), 4740, 2955, 4320, 285);
+
+  MakeLine(this, "Line5", true, 4620, 3315, 4380);
+
+  frame5_ = MakeGroup(this, "Frame5", QStringLiteral("Choose Starting Thresholds"), 4560, 3405, 4500, 1065);
+  optionDefaultBias_ =
+      MakeOption(frame5_, "OptionDefaultBias", QStringLiteral("Default Starts For Thresholds"), 180, 330);
+  optionNoDefaultBias_ =
+      MakeOption(frame5_, "OptionNoDefaultBias", QStringLiteral("User Defined Starts For Thresholds"), 180, 660);
+  connect(optionDefaultBias_, &QRadioButton::clicked, this, [this] {
+    NetworkState& state = app_.State();
+    state.ThresholdStartMin = 0.0;
+    state.ThresholdStartMax = 0.0;
+    state.ThresholdStartSign = std::string(kSignBoth);
+  });
+  connect(optionNoDefaultBias_, &QRadioButton::clicked, this, [this] { app_.Open(PageId::BiasStart); });
+
+  biasTitle_ = MakeLabel(this, "BiasTitle", QStringLiteral("Current Threshold Settings"), 4560, 4545, 4500, 300);
+  biasTitle_->setFont(headFont);
+  maxBiasLabel_ = MakeLabel(this, "MaxBiasLabel", QStringLiteral("MaxBias"), 4740, 4845, 4320, 285);
+  minBiasLabel_ = MakeLabel(this, "MinBiasLabel", QStringLiteral("MinBias"), 4740, 5130, 4320, 285);
+  biasSignLabel_ = MakeLabel(this, "BiasSignLabel", QStringLiteral("BiasSign"), 4740, 5415, 4320, 285);
+
+  rateLabel_ = MakeLabel(this, "RateLabel", QStringLiteral("Choose A Learning Rate"), 4560, 5835, 4500, 300);
+  rateLabel_->setFont(headFont);
+  lRateSlider_ = Place(new Slider(0, 200, 1, 5, this), "LRateSlider", 4560, 6195, 3240, 420);
+  lRateBox_ = MakeBox(this, "LRateBox", QStringLiteral("0.50"), 7920, 6225, 1140);
+  connect(lRateSlider_, &Slider::Scroll, this, &Multilayer::LRateSliderScroll);
+
+  MakeLine(this, "Line3", false, 9120, 945, 5790);
+
+  // Third column: hit criterion, stopping rules, epochs, printouts, buttons.
+  minErrorLabel_ = MakeLabel(this, "MinErrorLabel",
+                             QStringLiteral("Set The Minimum Level Of Squared Error To Define A \"Hit\""), 9180, 945,
+                             4845, 540);
+  minErrorLabel_->setFont(headFont);
+  minErrorSlider_ = Place(new Slider(0, 100, 1, 5, this), "MinErrorSlider", 9180, 1500, 3585, 420);
+  minErrorBox_ = MakeBox(this, "MinErrorBox", QStringLiteral("0.01"), 12885, 1530, 1140);
+  connect(minErrorSlider_, &Slider::Click, this, &Multilayer::MinErrorSliderClick);
+
+  convergenceFrame_ =
+      MakeGroup(this, "ConvergenceFrame", QStringLiteral("Choose Method(s) For Ending Training"), 9180, 2070, 4845, 1065);
+  check1_[0] = Place(new QCheckBox(QStringLiteral("End After A Maximum Number Of Training Epochs"), convergenceFrame_),
+                     "Check1_0", 180, 330, 4590, 330);
+  check1_[1] = Place(new QCheckBox(QStringLiteral("End When There Are All \"Hits\" And No \"Misses\""), convergenceFrame_),
+                     "Check1_1", 180, 660, 4590, 330);
+
+  maxSweepsLabel_ =
+      MakeLabel(this, "MaxSweepsLabel", QStringLiteral("Choose The Maximum Number Of Epochs"), 9180, 3240, 4845, 300);
+  maxSweepsLabel_->setFont(headFont);
+  sweepsBox_ = MakeBox(this, "SweepsBox", QStringLiteral("1000"), 9180, 3570, 1200);
+  sweepsUpDown_ = Place(new UpDown(sweepsBox_, 1, 50000, 100, this), "SweepsUpDown", 10380, 3570, 270, 360);
+
+  printSweepsLabel_ = MakeLabel(this, "PrintSweepsLabel",
+                                QStringLiteral("Choose # Of Epochs Between Printouts Of Training Information"), 9180,
+                                4050, 4845, 540);
+  printSweepsLabel_->setFont(headFont);
+  printSweepsBox_ = MakeBox(this, "PrintSweepsBox", QStringLiteral("100"), 9180, 4620, 1200);
+  printSweepsUpDown_ =
+      Place(new UpDown(printSweepsBox_, 1, 10000, 10, this), "PrintSweepsUpDown", 10380, 4620, 270, 360);
+
+  MakeLine(this, "Line4", true, 9240, 5160, 4725);
+
+  startTraining_ = Place(new QPushButton(QStringLiteral("Start Training"), this), "StartTraining", 9180, 5325, 2340, 600);
+  continue_ = Place(new QPushButton(QStringLiteral("Continue Training"), this), "Continue", 11685, 5325, 2340, 600);
+  testRecall_ = Place(new QPushButton(QStringLiteral("Test Recall"), this), "TestRecall", 9180, 6060, 2340, 600);
+  command2_ = Place(new QPushButton(QStringLiteral("Exit"), this), "Command2", 11685, 6060, 2340, 600);
+  // Shown only while a run is in progress, where Continue Training sits between runs.
+  stopTraining_ = Place(new QPushButton(QStringLiteral("Stop Training"), this), "StopTraining", 11685, 5325, 2340, 600);
+  stopTraining_->hide();
+  connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
+  connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
+  connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
+  connect(command2_, &QPushButton::clicked, this, &Multilayer::Command2Click);
+  connect(stopTraining_, &QPushButton::clicked, this, &Multilayer::StopTrainingClick);
+
+  // Status panel: epochs, total SSE and change in SSE on the left; the progress bar, hits and
+  // misses on the right, row by row beside them.
+  MakeLine(this, "Line7_0", true, 60, 6870, 14025);
+  MakeLine(this, "Line7_1", true, 60, 9105, 14025);
+  MakeLine(this, "Line7_2", false, 60, 6870, 2265);
+  MakeLine(this, "Line7_3", false, 14055, 6870, 2265);
+  MakeLine(this, "Line6", false, 7065, 7005, 1980);
+  const std::array<QPoint, 6> boxPlaces = {QPoint(), QPoint(180, 7005), QPoint(180, 7710), QPoint(180, 8415),
+                                           QPoint(7185, 7710), QPoint(7185, 8415)};
+  QFont boxFont = font();
+  boxFont.setPointSizeF(boxFont.pointSizeF() * 1.15);
+  boxFont.setBold(true);
+  for (int i = 1; i <= 5; ++i) {
+    const QByteArray name = "Picture1_" + QByteArray::number(i);
+    auto* box = Place(new QLabel(this), name.constData(), boxPlaces[i].x(), boxPlaces[i].y(), 6780, 570);
+    box->setFrameShape(QFrame::Panel);
+    box->setFrameShadow(QFrame::Sunken);
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    box->setIndent(Px(90));
+    box->setMargin(Px(60));
+    box->setAutoFillBackground(true);
+    box->setFont(boxFont);
+    picture1_[i] = box;
+  }
+  epochProgress_ = Place(new ProgressBar(this), "EpochProgress", 7185, 7080, 6780, 420);
+}
+
+void Multilayer::Load() {
+  NetworkState& state = app_.State();
+  if (state.FreshStart) {
+    try {
+      AllocateNetwork(state);
+    } catch (const std::bad_alloc&) {
+      app_.Ui().Message(this,
+                        QStringLiteral("Out of memory error: \rPlease try closing some applications and retrying."),
+                        QString(), MessageIcon::Exclamation);
+    }
+  }
+  state.NetworkType = std::string(kIntDev);
+  optionDelta_[1]->setChecked(true);
+  epochProgress_->setRange(0, 100);
+  epochProgress_->hide();
+  state.RandomizeOrder = true;
+  optionRandom_->setChecked(true);
+  state.FreezeThresholds = false;
+  optionNoFreeze_->setChecked(true);
+  optionDefaultWts_->setChecked(true);
+  state.WeightStartMin = 0.0;
+  state.WeightStartMax = 0.1;
+  state.WeightStartSign = std::string(kSignBoth);
+  optionDefaultBias_->setChecked(true);
+  state.ThresholdStartMin = 0.0;
+  state.ThresholdStartMax = 0.0;
+  state.ThresholdStartSign = std::string(kSignBoth);
+  connectionNo_->setChecked(true);
+  check1_[0]->setChecked(true);
+  check1_[1]->setChecked(true);
+
+  hiddenUnitsUpDown_->SetValue(state.NumHidden);
+  sweepsUpDown_->SetValue(1000);
+  printSweepsUpDown_->SetValue(100);
+  hiddenUnitsBox_->setText(QString::fromStdString(IntegerText(state.NumHidden)));
+  sweepsBox_->setText(QStringLiteral("1000"));
+  printSweepsBox_->setText(QStringLiteral("100"));
+
+  lRateSlider_->setValue(SliderValueFor(lRateBox_, lRateSlider_));
+  minErrorSlider_->setValue(SliderValueFor(minErrorBox_, minErrorSlider_));
+  fileLabel_->setText(QStringLiteral("Training: ") + QString::fromStdString(state.PatternFileName));
+
+  continue_->hide();
+  testRecall_->hide();
+
+  Frame().ApplySetupPageAddition();
+  Frame().StartUp();
+}
+
+void Multilayer::OnActivate() {
+  // A run in progress owns the status panel; the refresh waits for the next activation.
+  if (running_) return;
+  const NetworkState& state = app_.State();
+  maxWtLabel_->setText(QStringLiteral("Maximum Weight = ") + GeneralText(state.WeightStartMax));
+  minWtLabel_->setText(QStringLiteral("Minimum Weight = ") + GeneralText(state.WeightStartMin));
+  wtSignLabel_->setText(QStringLiteral("Weight Sign = ") + QString::fromStdString(state.WeightStartSign));
+  maxBiasLabel_->setText(QStringLiteral("Maximum Threshold = ") + GeneralText(state.ThresholdStartMax));
+  minBiasLabel_->setText(QStringLiteral("Minimum Threshold = ") + GeneralText(state.ThresholdStartMin));
+  biasSignLabel_->setText(QStringLiteral("Threshold Sign = ") + QString::fromStdString(state.ThresholdStartSign));
+
+  ClearStatusPanel();
+  SetBoxColour(picture1_[3], BoxColour::ButtonFace);
+  if (state.FreshStart) {
+    SetBoxColour(picture1_[4], BoxColour::ButtonFace);
+  } else {
+    const bool allHits = state.Hits == state.NumTargetValues;
+    picture1_[1]->setText(QStringLiteral("Epochs: ") + QString::fromStdString(IntegerText(state.EpochsDone)));
+    picture1_[2]->setText(QStringLiteral("Total SSE: ") + StandardNumberText(state.TotalSSE));
+    SetBoxColour(picture1_[4], allHits ? BoxColour::Green : BoxColour::Red);
+    picture1_[4]->setText(QStringLiteral("  Hits: ") + StandardNumberText(state.Hits));
+    picture1_[5]->setText(QStringLiteral("Misses: ") + StandardNumberText(state.NumTargetValues - state.Hits));
+  }
+  fileLabel_->setText(QStringLiteral("Training: ") + QString::fromStdString(state.PatternFileName));
+  Frame().StartUp();
+}
+
+void Multilayer::OptionDeltaClick(int index) {
+  struct TypeChoice {
+    std::string_view NetworkType;
+    double LearningRate;
+    const char* RateText;
+  };
+  static constexpr std::array<TypeChoice, 4> kChoices = {{{kValue, 0.01, "0.01"},
+                                                          {kIntDev, 0.5, "0.5"},
+                                                          {kHybrid1, 0.01, "0.01"},
+                                                          {kHybrid2, 0.5, "0.5"}}};
+  const TypeChoice& choice = kChoices[static_cast<std::size_t>(index)];
+  NetworkState& state = app_.State();
+  state.NetworkType = std::string(choice.NetworkType);
+  state.LearningRate = choice.LearningRate;
+  lRateBox_->setText(QString::fromLatin1(choice.RateText));
+}
+
+void Multilayer::LRateSliderScroll() { lRateBox_->setText(GeneralText(lRateSlider_->value() / 100.0)); }
+
+void Multilayer::MinErrorSliderClick() { minErrorBox_->setText(GeneralText(minErrorSlider_->value() / 100.0)); }
+
+TrainingEntries Multilayer::Entries() const {
+  TrainingEntries entries;
+  entries.SweepsBox = sweepsBox_->text().toStdString();
+  entries.LRateBox = lRateBox_->text().toStdString();
+  entries.HiddenUnitsBox = hiddenUnitsBox_->text().toStdString();
+  entries.PrintSweepsBox = printSweepsBox_->text().toStdString();
+  entries.MinErrorBox = minErrorBox_->text().toStdString();
+  entries.StopAtMaxEpochsTicked = check1_[0]->isChecked();
+  entries.StopAtAllHitsTicked = check1_[1]->isChecked();
+  entries.ConnectionYes = connectionYes_->isChecked();
+  return entries;
+}
+
+std::optional<ValidationResult> Multilayer::Validate() {
+  ValidationResult result = ValidateTrainingSetup(app_.State(), Entries(), UserSeparators());
+  if (result.Ok) return result;
+  app_.Ui().Show(this, result.Message);
+  const auto rewrite = [](QLineEdit* box, const std::optional<std::string>& text) {
+    if (text) box->setText(QString::fromStdString(*text));
+  };
+  rewrite(sweepsBox_, result.SweepsBox);
+  rewrite(lRateBox_, result.LRateBox);
+  rewrite(hiddenUnitsBox_, result.HiddenUnitsBox);
+  rewrite(printSweepsBox_, result.PrintSweepsBox);
+  if (result.TickBothStoppingBoxes) {
+    check1_[0]->setChecked(true);
+    check1_[1]->setChecked(true);
+  }
+  return std::nullopt;
+}
+
+void Multilayer::StartTrainingClick() {
+  if (running_) return;
+  NetworkState& state = app_.State();
+  state.FreshStart = true;
+  ClearStatusPanel();
+  SetBoxColour(picture1_[3], BoxColour::ButtonFace);
+  SetBoxColour(picture1_[4], BoxColour::ButtonFace);
+  const std::optional<ValidationResult> result = Validate();
+  if (!result) return;
+  InitializeWeights(state);
+  InitializeThresholds(state);
+  Run(result->ProgressMaximum);
+}
+
+void Multilayer::ContinueClick() {
+  if (running_) return;
+  app_.State().FreshStart = false;
+  const std::optional<ValidationResult> result = Validate();
+  if (!result) return;
+  Run(result->ProgressMaximum);
+}
+
+void Multilayer::TestRecallClick() { app_.Open(PageId::TestMultilayer); }
+
+void Multilayer::Command2Click() { app_.Exit(); }
+
+void Multilayer::StopTrainingClick() { stopRequested_ = true; }
+
+void Multilayer::Run(std::int32_t progressMaximum) {
+  running_ = true;
+  stopRequested_ = false;
+  pendingPrintout_.reset();
+  pendingChangeColour_.reset();
+  pendingHitsColour_.reset();
+  qApp->installEventFilter(this);
+  struct EndOfRun {
+    Multilayer* page;
+    ~EndOfRun() {
+      qApp->removeEventFilter(page);
+      page->running_ = false;
+    }
+  } endOfRun{this};
+  RunTraining(app_.State(), *this, progressMaximum);
+}
+
+void Multilayer::ClearStatusPanel() {
+  for (int i = 1; i <= 5; ++i) picture1_[i]->clear();
+}
+
+void Multilayer::SetBoxColour(QLabel* box, BoxColour colour) {
+  QColor background;
+  switch (colour) {
+    case BoxColour::ButtonFace: background = palette().color(QPalette::Button); break;
+    case BoxColour::Red: background = QColor(255, 0, 0); break;
+    case BoxColour::Green: background = QColor(0, 255, 0); break;
+  }
+  QPalette boxPalette = box->palette();
+  if (boxPalette.color(QPalette::Window) == background) return;
+  boxPalette.setColor(QPalette::Window, background);
+  box->setPalette(boxPalette);
+}
+
+void Multilayer::ShowPrintout(const Printout& printout, bool withColours) {
+  const PrintoutTexts texts = FormatPrintout(printout, UserSeparators());
+  picture1_[1]->setText(QString::fromStdString(texts.Epochs));
+  picture1_[2]->setText(QString::fromStdString(texts.TotalSSE));
+  picture1_[3]->setText(QString::fromStdString(texts.Change));
+  picture1_[4]->setText(QString::fromStdString(texts.Hits));
+  picture1_[5]->setText(QString::fromStdString(texts.Misses));
+  if (withColours) {
+    if (printout.ChangeColour) SetBoxColour(picture1_[3], *printout.ChangeColour);
+    if (printout.HitsColour) SetBoxColour(picture1_[4], *printout.HitsColour);
+  }
+}
+
+// Brings the panel up to date with the latest printout and the progress bar, then lets the
+// window system repaint and move the window (user input is held off by eventFilter).
+void Multilayer::RedrawDuringRun() {
+  if (pendingChangeColour_) SetBoxColour(picture1_[3], *pendingChangeColour_);
+  if (pendingHitsColour_) SetBoxColour(picture1_[4], *pendingHitsColour_);
+  pendingChangeColour_.reset();
+  pendingHitsColour_.reset();
+  if (pendingPrintout_) {
+    ShowPrintout(*pendingPrintout_, false);
+    pendingPrintout_.reset();
+  }
+  if (epochProgress_->isVisible()) epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  sinceRedraw_.restart();
+}
+
+void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
+  for (int i = 1; i <= 5; ++i) picture1_[i]->show();
+  testRecall_->hide();
+  continue_->hide();
+  stopTraining_->show();
+  if (progressShown) {
+    epochProgress_->setRange(0, std::max(progressMaximum, 0));
+    epochProgress_->setValue(0);
+    epochProgress_->show();
+  }
+  progressValue_ = 0;
+  sinceRedraw_.start();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Multilayer::EpochTick(std::int32_t progressValue) {
+  progressValue_ = progressValue;
+  if (sinceRedraw_.elapsed() >= kRedrawIntervalMs) RedrawDuringRun();
+}
+
+void Multilayer::PrintedOut(const Printout& printout) {
+  pendingPrintout_ = printout;
+  if (printout.ChangeColour) pendingChangeColour_ = printout.ChangeColour;
+  if (printout.HitsColour) pendingHitsColour_ = printout.HitsColour;
+}
+
+bool Multilayer::StopRequested() { return stopRequested_; }
+
+void Multilayer::RunEnded(const Printout& final) {
+  epochProgress_->hide();
+  // Colours of a printout not yet drawn still count: the final figures keep the change colour.
+  if (pendingChangeColour_) SetBoxColour(picture1_[3], *pendingChangeColour_);
+  if (pendingHitsColour_) SetBoxColour(picture1_[4], *pendingHitsColour_);
+  pendingPrintout_.reset();
+  pendingChangeColour_.reset();
+  pendingHitsColour_.reset();
+  ClearStatusPanel();
+  ShowPrintout(final, true);
+  stopTraining_->hide();
+  testRecall_->show();
+  continue_->show();
+}
+
+bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
+  if (!running_) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape) stopRequested_ = true;
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return watched != stopTraining_;
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    case QEvent::Close:
+      event->ignore();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace quorvel
