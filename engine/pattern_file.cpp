@@ -1,5 +1,6 @@
 #include "engine/pattern_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -168,6 +169,9 @@ bool ReadHead(ValueReader& reader, std::string_view name, bool skipHidden, Patte
   return true;
 }
 
+// Largest hidden-unit responses table the reader allocates, in doubles (256 MB).
+constexpr std::size_t kMaxHiddenResponseCells = std::size_t{1} << 25;
+
 // Enough of a file to hold its four counts, however they are spaced.
 constexpr std::size_t kHeadBytes = 1 << 20;
 
@@ -220,6 +224,17 @@ PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, st
   if (!ReadHead(reader, name, state.SkipHiddenCount, head, error)) return {false, error};
 
   const std::int32_t numHidden = state.SkipHiddenCount ? state.NumHidden : head.NumHidden;
+  // The hidden-unit responses table is sized by a count, not by values in the file, so a short
+  // file could otherwise demand gigabytes; refuse tables beyond a fixed size instead.
+  const std::size_t responseCells = (static_cast<std::size_t>(head.NumPatterns) + 1) *
+                                    ((static_cast<std::size_t>(std::max(numHidden, 0)) + 8) / 8 * 8);
+  if (responseCells > kMaxHiddenResponseCells) {
+    return {false, "The pattern file " + Quoted(name) + " cannot be read: " +
+                       (state.SkipHiddenCount ? "the current network's " : "its ") + std::to_string(numHidden) +
+                       " hidden units and " + std::to_string(head.NumPatterns) +
+                       " patterns need too large a table of hidden-unit responses (at most " +
+                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
+  }
   const std::size_t inputCount = static_cast<std::size_t>(head.NumPatterns) * static_cast<std::size_t>(head.NumInputs);
   const std::size_t needed = inputCount + static_cast<std::size_t>(head.NumPatterns) * static_cast<std::size_t>(head.NumOutputs);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -34,6 +35,8 @@ void RandomGenerator::Seed(std::uint64_t seed) {
 }
 
 float RandomGenerator::Next() {
+  if (numbers_) [[unlikely]]
+    return numbers_();
   // xoshiro256** step; the top 24 bits give an exactly representable float in [0, 1).
   const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
   const std::uint64_t t = state_[1] << 17;
@@ -47,5 +50,7 @@ float RandomGenerator::Next() {
 }
 
 void RandomGenerator::SetSeedSource(SeedSource source) { source_ = std::move(source); }
+
+void RandomGenerator::SetNumberSource(NumberSource source) { numbers_ = std::move(source); }
 
 }  // namespace quorvel

@@ -21,6 +21,12 @@ class RandomGenerator {
   // Replaces the seed source; an empty function restores the clock.
   void SetSeedSource(SeedSource source);
 
+  // Source of the numbers themselves, replacing the sequence (for tests that need exact draws,
+  // such as the largest float below 1). Each result must lie in [0, 1). An empty function
+  // restores the generator's own sequence.
+  using NumberSource = std::function<float()>;
+  void SetNumberSource(NumberSource source);
+
   // The clock-based seed: nanoseconds of the steady and system clocks mixed with a call counter,
   // so two reseeds within one clock tick still give different sequences.
   static std::uint64_t ClockSeed();
@@ -28,6 +34,7 @@ class RandomGenerator {
  private:
   std::uint64_t state_[4]{};
   SeedSource source_;
+  NumberSource numbers_;
 };
 
 }  // namespace quorvel
