@@ -1,0 +1,119 @@
+// Side-by-side training speed: this engine, the same rule as plain loops, and FANN's incremental
+// (pattern-by-pattern) back-propagation in double precision, on the same generated data.
+//
+// What each side computes per pattern (sigmoid units everywhere, learning rate 0.5):
+//  - engine and plain loops: one forward pass, the learning step (output weight and threshold
+//    changes, hidden errors from the changed output weights, hidden weight and threshold changes),
+//    and, in the measuring pass that follows every epoch, one more forward pass with the pattern's
+//    SSE and hits. Patterns are presented in a new shuffled order every epoch.
+//  - FANN: fann_train (forward pass, output and hidden error terms, weight changes of every
+//    connection including the bias neurons', momentum 0, linear error function) per pattern in
+//    file order via fann_train_epoch, and then fann_test_data (one more forward pass and the MSE).
+// Both sides thus do two forward passes and one weight update per pattern and epoch; the rate
+// shown is patterns per second of that whole epoch.
+//
+// Usage: fann_compare [seconds per measurement, default 0.3]
+
+#include <doublefann.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "bench/bench_networks.h"
+#include "engine/activation.h"
+#include "engine/training_epoch.h"
+#include "tests/engine/reference_loops.h"
+
+namespace quorvel::bench {
+namespace {
+
+double Seconds(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Best of five measurements of `epochs` epochs each, as patterns per second; the epoch count is
+// chosen so that one measurement takes about `budget` seconds.
+double PatternsPerSecond(int patterns, double budget, const std::function<void()>& epoch) {
+  const double one = Seconds(epoch);
+  const int epochs = std::max(1, static_cast<int>(budget / std::max(one, 1e-9)));
+  double best = 0.0;
+  for (int run = 0; run < 5; ++run) {
+    const double t = Seconds([&] {
+      for (int e = 0; e < epochs; ++e) epoch();
+    });
+    best = std::max(best, static_cast<double>(epochs) * patterns / t);
+  }
+  return best;
+}
+
+struct fann_train_data* MakeFannData(const NetworkState& s) {
+  struct fann_train_data* data = fann_create_train(static_cast<unsigned>(s.NumPatterns),
+                                                   static_cast<unsigned>(s.NumInputs),
+                                                   static_cast<unsigned>(s.NumOutputs));
+  for (int p = 1; p <= s.NumPatterns; ++p) {
+    for (int i = 1; i <= s.NumInputs; ++i) data->input[p - 1][i - 1] = s.InputPatterns(p, i);
+    for (int o = 1; o <= s.NumOutputs; ++o) data->output[p - 1][o - 1] = s.TargetPatterns(p, o);
+  }
+  return data;
+}
+
+struct fann* MakeFannNetwork(const BenchSize& size) {
+  struct fann* ann = fann_create_standard(3, static_cast<unsigned>(size.inputs), static_cast<unsigned>(size.hidden),
+                                          static_cast<unsigned>(size.outputs));
+  fann_set_activation_function_hidden(ann, FANN_SIGMOID);
+  fann_set_activation_function_output(ann, FANN_SIGMOID);
+  // FANN's sigmoid is 1 / (1 + exp(-2 s x)); s = 0.5 makes it the plain logistic.
+  fann_set_activation_steepness_hidden(ann, 0.5);
+  fann_set_activation_steepness_output(ann, 0.5);
+  fann_set_training_algorithm(ann, FANN_TRAIN_INCREMENTAL);
+  fann_set_train_error_function(ann, FANN_ERRORFUNC_LINEAR);
+  fann_set_learning_rate(ann, 0.5f);
+  fann_set_learning_momentum(ann, 0.0f);
+  fann_randomize_weights(ann, -0.1, 0.1);
+  return ann;
+}
+
+}  // namespace
+}  // namespace quorvel::bench
+
+int main(int argc, char** argv) {
+  using namespace quorvel;
+  using namespace quorvel::bench;
+  const double budget = argc > 1 ? std::atof(argv[1]) : 0.3;
+  std::printf("Training speed, patterns per second (one training step plus its share of the measuring pass),\n"
+              "sigmoid units, best of 5 runs of about %.2f s each.\n\n", budget);
+  std::printf("%-20s %14s %14s %14s %12s %12s\n", "network", "plain loops", "engine", "FANN", "engine/FANN",
+              "plain/FANN");
+  for (const BenchSize* size : {&kXor, &kDigits, &kImages}) {
+    auto engine = MakeBenchNetwork(*size, kIntDev);
+    auto plain = MakeBenchNetwork(*size, kIntDev);
+    const double engineRate = PatternsPerSecond(size->patterns, budget, [&] {
+      TrainEpoch(*engine);
+      const Measurement m = MeasureNetwork(*engine);
+      engine->TotalSSE = m.TotalSSE;
+    });
+    const double plainRate = PatternsPerSecond(size->patterns, budget, [&] {
+      reference::TrainEpoch(*plain);
+      plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
+    });
+    struct fann* ann = MakeFannNetwork(*size);
+    struct fann_train_data* data = MakeFannData(*engine);
+    double fannMse = 0.0;
+    const double fannRate = PatternsPerSecond(size->patterns, budget, [&] {
+      fann_train_epoch(ann, data);
+      fannMse = fann_test_data(ann, data);
+    });
+    fann_destroy_train(data);
+    fann_destroy(ann);
+    std::printf("%-20s %14.0f %14.0f %14.0f %11.2fx %11.2fx\n", size->name, plainRate, engineRate, fannRate,
+                engineRate / fannRate, plainRate / fannRate);
+    std::printf("%-20s   final total SSE: engine %.6g, plain loops %.6g; FANN MSE %.6g\n", "", engine->TotalSSE,
+                plain->TotalSSE, fannMse);
+  }
+  return 0;
+}
