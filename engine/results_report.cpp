@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -263,7 +264,17 @@ std::string BuildResultsReport(const NetworkState& state, const ReportSections& 
 
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
                                      const ReportSections& sections, const ReportContext& context) {
-  const std::string bytes = BuildResultsReport(state, sections, context);
+  // Building can only fail by throwing (out of memory, or a number text that cannot be made);
+  // the page gets a message instead, and no file is touched.
+  std::string bytes;
+  try {
+    bytes = BuildResultsReport(state, sections, context);
+  } catch (const std::exception& e) {
+    ReportWriteResult result;
+    result.Message = "The results could not be saved to \"" + path + "\": the report could not be built (" +
+                     e.what() + "). Any older file of that name is unchanged.";
+    return result;
+  }
   const std::filesystem::path target = FinalTarget(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -205,6 +206,21 @@ TEST(ResultsReport, FileNameOutsideAsciiIsWrittenAsUtf8) {
   EXPECT_SAME_REPORT(report, expected);
 }
 
+// A network whose training diverged holds infinite or undefined values; its report must still be
+// written whole (the exact text of such a value is not fixed here, only that the cell is there).
+TEST(ResultsReport, NonFiniteValuesStillGiveACompleteReport) {
+  NetworkState s = SmallNetwork();
+  s.HiddenOutputWeights(1, 1) = std::numeric_limits<double>::quiet_NaN();
+  s.OutputResponses(1, 2) = std::numeric_limits<double>::infinity();
+  s.TotalSSE = std::numeric_limits<double>::infinity();
+  s.SSEHistory[2].SSE = std::numeric_limits<double>::quiet_NaN();
+  std::string report;
+  EXPECT_NO_THROW(report = BuildResultsReport(s, kAll, EnglishContext()));
+  EXPECT_NE(report.find("\r\r\nHID 1\t"), std::string::npos);
+  EXPECT_NE(report.find("\r\r\n1,000.00\t"), std::string::npos);
+  EXPECT_TRUE(report.ends_with("=============================================\r\r\n"));
+}
+
 // ---- SSE history ----
 
 // Thousands grouping of a whole number, written out for the expected rows.
@@ -244,6 +260,10 @@ TEST(ResultsReport, FullHistoryOfTwoThousandRows) {
   EXPECT_NE(report.find("SSE\r\r\n0.00\t1.37E-02\r\n25.00\t"), std::string::npos);  // k = 1: m 137, e 2
   EXPECT_NE(report.find("\n1,000.00\t7.17E-02\r\n"), std::string::npos);               // k = 41: m 717, e 2
   EXPECT_NE(report.find("\n49,975.00\t3.00E-01\r\n====="), std::string::npos);         // k = 2000: m 300, e 1
+
+  // A count beyond the history's capacity writes the entries it holds, and no more.
+  s.SSEHistoryCount = 32767;
+  EXPECT_SAME_REPORT(BuildResultsReport(s, historyOnly, EnglishContext()), expected);
 }
 
 TEST(ResultsReport, HistoryOfOneEntryIsOneRow) {
@@ -337,6 +357,24 @@ TEST_F(ReportFile, LinkedFileIsReplacedAndTheLinkKept) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_SAME_REPORT(ReadBytes(real), Golden("none.txt"));
   EXPECT_EQ(Snapshot(dir_).size(), 3u) << "a temporary file was left behind";
+}
+
+// Whatever a diverged network's values give, saving it never throws and never leaves a partial
+// file: the target holds the complete report, or the older file when the report fails.
+TEST_F(ReportFile, NonFiniteValuesNeverLeaveAPartialFile) {
+  const fs::path target = dir_ / "results.txt";
+  WriteBytes(target, "older");
+  state_.InputHiddenWeights(2, 2) = -std::numeric_limits<double>::infinity();
+  ReportWriteResult result;
+  EXPECT_NO_THROW(result = WriteResultsReport(state_, target.string(), kAll, EnglishContext()));
+  const std::string now = ReadBytes(target);
+  if (result.Ok) {
+    EXPECT_TRUE(now.ends_with("=============================================\r\r\n"));
+  } else {
+    EXPECT_EQ(now, "older");
+    EXPECT_NE(result.Message.find(target.string()), std::string::npos) << result.Message;
+  }
+  EXPECT_EQ(Snapshot(dir_).size(), 1u) << "a temporary file was left behind";
 }
 
 // A save that cannot be done: the folder tree is unchanged (older files intact, no temporary
