@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "bench/bench_networks.h"
 #include "engine/activation.h"
+#include "engine/kernels.h"
 #include "engine/training_epoch.h"
 #include "tests/engine/reference_loops.h"
 
@@ -36,17 +38,22 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Best of five measurements of `epochs` epochs each, as patterns per second; the epoch count is
-// chosen so that one measurement takes about `budget` seconds.
-double PatternsPerSecond(int patterns, double budget, const std::function<void()>& epoch) {
-  const double one = Seconds(epoch);
-  const int epochs = std::max(1, static_cast<int>(budget / std::max(one, 1e-9)));
-  double best = 0.0;
+// Rates in patterns per second of several sides, each the best of five measurements of about
+// `budget` seconds; the sides take turns, so a slow spell of the machine does not fall on one.
+std::vector<double> PatternsPerSecond(int patterns, double budget, const std::vector<std::function<void()>>& epochs) {
+  std::vector<int> counts;
+  for (const auto& epoch : epochs) {
+    const double one = Seconds(epoch);
+    counts.push_back(std::max(1, static_cast<int>(budget / std::max(one, 1e-9))));
+  }
+  std::vector<double> best(epochs.size(), 0.0);
   for (int run = 0; run < 5; ++run) {
-    const double t = Seconds([&] {
-      for (int e = 0; e < epochs; ++e) epoch();
-    });
-    best = std::max(best, static_cast<double>(epochs) * patterns / t);
+    for (std::size_t side = 0; side < epochs.size(); ++side) {
+      const double t = Seconds([&] {
+        for (int e = 0; e < counts[side]; ++e) epochs[side]();
+      });
+      best[side] = std::max(best[side], static_cast<double>(counts[side]) * patterns / t);
+    }
   }
   return best;
 }
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
   using namespace quorvel;
   using namespace quorvel::bench;
   const double budget = argc > 1 ? std::atof(argv[1]) : 0.3;
+  std::printf("Vector loops: %s\n", kernels::LoopsName());
   std::printf("Training speed, patterns per second (one training step plus its share of the measuring pass),\n"
               "sigmoid units, best of 5 runs of about %.2f s each.\n\n", budget);
   std::printf("%-20s %14s %14s %14s %12s %12s\n", "network", "plain loops", "engine", "FANN", "engine/FANN",
@@ -92,28 +100,28 @@ int main(int argc, char** argv) {
   for (const BenchSize* size : {&kXor, &kDigits, &kImages}) {
     auto engine = MakeBenchNetwork(*size, kIntDev);
     auto plain = MakeBenchNetwork(*size, kIntDev);
-    const double engineRate = PatternsPerSecond(size->patterns, budget, [&] {
-      TrainEpoch(*engine);
-      const Measurement m = MeasureNetwork(*engine);
-      engine->TotalSSE = m.TotalSSE;
-    });
-    const double plainRate = PatternsPerSecond(size->patterns, budget, [&] {
-      reference::TrainEpoch(*plain);
-      plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
-    });
     struct fann* ann = MakeFannNetwork(*size);
     struct fann_train_data* data = MakeFannData(*engine);
     double fannMse = 0.0;
-    const double fannRate = PatternsPerSecond(size->patterns, budget, [&] {
-      fann_train_epoch(ann, data);
-      fannMse = fann_test_data(ann, data);
-    });
+    const std::vector<double> rates = PatternsPerSecond(
+        size->patterns, budget,
+        {[&] {
+           reference::TrainEpoch(*plain);
+           plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
+         },
+         [&] {
+           TrainEpoch(*engine);
+           engine->TotalSSE = MeasureNetwork(*engine).TotalSSE;
+         },
+         [&] {
+           fann_train_epoch(ann, data);
+           fannMse = fann_test_data(ann, data);
+         }});
+    const double plainRate = rates[0], engineRate = rates[1], fannRate = rates[2];
     fann_destroy_train(data);
     fann_destroy(ann);
     std::printf("%-20s %14.0f %14.0f %14.0f %11.2fx %11.2fx\n", size->name, plainRate, engineRate, fannRate,
                 engineRate / fannRate, plainRate / fannRate);
-    std::printf("%-20s   final total SSE: engine %.6g, plain loops %.6g; FANN MSE %.6g\n", "", engine->TotalSSE,
-                plain->TotalSSE, fannMse);
   }
   return 0;
 }

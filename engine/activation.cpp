@@ -1,6 +1,10 @@
 #include "engine/activation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "engine/kernels.h"
 
 namespace quorvel {
 
@@ -32,39 +36,89 @@ void ComputeActivity(NetworkState& state, Layer layer, int unit) {
   Activate(layer == Layer::Hidden ? state.HiddenUnits[unit] : state.OutputUnits[unit]);
 }
 
-void ComputeForwardPassUnchecked(NetworkState& state, int p) {
-  const int nIn = state.NumInputs, nHid = state.NumHidden, nOut = state.NumOutputs;
-  UnitRecord* in = state.InputUnits.data();
-  UnitRecord* hid = state.HiddenUnits.data();
-  UnitRecord* out = state.OutputUnits.data();
-  const double* pattern = state.InputPatterns.Row(p);
-  for (int i = 1; i <= nIn; ++i) in[i].Activity = pattern[i];
-  for (int h = 1; h <= nHid; ++h) hid[h].NetInput = 0.0;
-  for (int o = 1; o <= nOut; ++o) out[o].NetInput = 0.0;
-  for (int i = 1; i <= nIn; ++i) {
-    const double a = in[i].Activity;
-    const double* w = state.InputHiddenWeights.Row(i);
-    for (int h = 1; h <= nHid; ++h) hid[h].NetInput += a * w[h];
-  }
-  for (int h = 1; h <= nHid; ++h) Activate(hid[h]);
-  for (int h = 1; h <= nHid; ++h) {
-    const double a = hid[h].Activity;
-    const double* w = state.HiddenOutputWeights.Row(h);
-    for (int o = 1; o <= nOut; ++o) out[o].NetInput += a * w[o];
-  }
-  if (state.DirectConnections) {
-    for (int i = 1; i <= nIn; ++i) {
-      const double a = in[i].Activity;
-      const double* w = state.InputOutputWeights.Row(i);
-      for (int o = 1; o <= nOut; ++o) out[o].NetInput += a * w[o];
+namespace kernels {
+namespace {
+
+// Activities of a layer's units from the net inputs `net` by their kinds; units of no known type
+// keep what `act` holds.
+inline void ActivateLanes(const LayerLanes& layer, const double* net, double* act) {
+  const UnitKind* kind = layer.kind;
+  const double* thr = layer.thr;
+  for (int u = 1; u <= layer.last; ++u) {
+    if (kind[u] == UnitKind::IntDev) {
+      act[u] = Logistic(net[u] + thr[u]);
+    } else if (kind[u] == UnitKind::Value) {
+      act[u] = Gaussian(net[u] - thr[u]);
     }
   }
-  const double* target = state.TargetPatterns.Row(p);
-  for (int o = 1; o <= nOut; ++o) {
-    Activate(out[o]);
-    out[o].Target = target[o];
-    out[o].Error = out[o].Target - out[o].Activity;
+}
+
+inline void Zero(double* lanes, int chunks) {
+  std::memset(lanes, 0, static_cast<std::size_t>(chunks) * kChunk * sizeof(double));
+}
+
+}  // namespace
+
+void FinishForward(const NetworkState& state, Workspace& w, int p) {
+  const RowLoops& loops = Loops();
+  LayerLanes& hid = w.hidden;
+  LayerLanes& out = w.output;
+  ActivateLanes(hid, hid.net, hid.act);
+  Zero(out.net, out.chunks);
+  if (hid.last > 0) {
+    const double* act = hid.act;
+    loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(),
+                     hid.last, out.chunks);
   }
+  if (state.DirectConnections) {
+    const double* x = state.InputPatterns.Row(p);
+    loops.accumulate(&out.net, &x, 1, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
+                     state.NumInputs, out.chunks);
+  }
+  ActivateLanes(out, out.net, out.act);
+  const double* target = state.TargetPatterns.Row(p);
+  for (int o = 1; o <= out.last; ++o) {
+    out.target[o] = target[o];
+    out.err[o] = out.target[o] - out.act[o];
+  }
+}
+
+void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p) {
+  LayerLanes& hid = w.hidden;
+  Zero(hid.net, hid.chunks);
+  if (hid.last > 0) {
+    const double* x = state.InputPatterns.Row(p);
+    Loops().accumulate(&hid.net, &x, 1, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
+                       state.NumInputs, hid.chunks);
+  }
+  FinishForward(state, w, p);
+}
+
+void StoreForward(NetworkState& state, const Workspace& w, int p) {
+  const double* x = state.InputPatterns.Row(p);
+  UnitRecord* in = state.InputUnits.data();
+  for (int i = 1; i <= state.NumInputs; ++i) in[i].Activity = x[i];
+  UnitRecord* hid = state.HiddenUnits.data();
+  for (int h = 1; h <= w.hidden.last; ++h) {
+    hid[h].NetInput = w.hidden.net[h];
+    hid[h].Activity = w.hidden.act[h];
+  }
+  UnitRecord* out = state.OutputUnits.data();
+  for (int o = 1; o <= w.output.last; ++o) {
+    out[o].NetInput = w.output.net[o];
+    out[o].Activity = w.output.act[o];
+    out[o].Target = w.output.target[o];
+    out[o].Error = w.output.err[o];
+  }
+}
+
+}  // namespace kernels
+
+void ComputeForwardPassUnchecked(NetworkState& state, int p) {
+  kernels::Workspace& w = kernels::ThreadWorkspace();
+  w.Prepare(state);
+  kernels::ForwardIntoLanes(state, w, p);
+  kernels::StoreForward(state, w, p);
 }
 
 bool ComputeForwardPass(NetworkState& state, int pattern) {
@@ -91,12 +145,73 @@ std::int16_t CountHits(const NetworkState& state) {
   return static_cast<std::int16_t>(hits);
 }
 
+// The patterns are presented in batches of kernels::kBatch, so that each weight row is read once
+// for the whole batch; every pattern's sums still run over the senders in increasing order, and
+// the totals are added pattern by pattern in file order.
 Measurement MeasureNetwork(NetworkState& state) {
+  using namespace kernels;
   Measurement m;
-  for (int p = 1; p <= state.NumPatterns; ++p) {
-    ComputeForwardPassUnchecked(state, p);
-    m.Hits += CountHits(state);
-    m.TotalSSE += PatternSSE(state);
+  const int n = state.NumPatterns;
+  if (n < 1) return m;
+  Workspace& w = ThreadWorkspace();
+  w.Prepare(state);
+  const RowLoops& loops = Loops();
+  const LayerLanes& hid = w.hidden;
+  LayerLanes& out = w.output;
+  const int nIn = state.NumInputs;
+  const double criterion = state.HitCriterion;
+  int last = 0;
+  for (int first = 1; first <= n; first += kBatch) {
+    const int count = std::min(kBatch, n - first + 1);
+    const double* x[kBatch];
+    for (int b = 0; b < count; ++b) {
+      x[b] = state.InputPatterns.Row(first + b);
+      Zero(w.batchHiddenNet[b], hid.chunks);
+      Zero(w.batchOutputNet[b], out.chunks);
+    }
+    if (hid.last > 0) {
+      loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0),
+                       state.InputHiddenWeights.Stride(), nIn, hid.chunks);
+      for (int b = 0; b < count; ++b) ActivateLanes(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
+      loops.accumulate(w.batchOutputNet, w.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
+                       state.HiddenOutputWeights.Stride(), hid.last, out.chunks);
+    }
+    if (state.DirectConnections)
+      loops.accumulate(w.batchOutputNet, x, count, state.InputOutputWeights.Row(0),
+                       state.InputOutputWeights.Stride(), nIn, out.chunks);
+    for (int b = 0; b < count; ++b) {
+      const double* net = w.batchOutputNet[b];
+      const double* target = state.TargetPatterns.Row(first + b);
+      double sse = 0.0;
+      int hits = 0;
+      for (int o = 1; o <= out.last; ++o) {
+        if (out.kind[o] == UnitKind::IntDev) {
+          out.act[o] = Logistic(net[o] + out.thr[o]);
+        } else if (out.kind[o] == UnitKind::Value) {
+          out.act[o] = Gaussian(net[o] - out.thr[o]);
+        }
+        const double e = target[o] - out.act[o];
+        sse += e * e;
+        if (e * e < criterion) ++hits;
+      }
+      m.Hits += static_cast<std::int16_t>(hits);
+      m.TotalSSE += sse;
+    }
+    last = count - 1;
+    if (first + kBatch > n) {
+      // The unit records end as the last pattern's forward pass left them.
+      const int p = first + last;
+      std::memcpy(w.hidden.net, w.batchHiddenNet[last], static_cast<std::size_t>(hid.chunks) * kChunk * sizeof(double));
+      std::memcpy(w.hidden.act, w.batchHiddenAct[last], static_cast<std::size_t>(hid.chunks) * kChunk * sizeof(double));
+      const double* net = w.batchOutputNet[last];
+      const double* target = state.TargetPatterns.Row(p);
+      for (int o = 1; o <= out.last; ++o) {
+        out.net[o] = net[o];
+        out.target[o] = target[o];
+        out.err[o] = out.target[o] - out.act[o];
+      }
+      StoreForward(state, w, p);
+    }
   }
   return m;
 }

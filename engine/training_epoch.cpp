@@ -1,9 +1,11 @@
 #include "engine/training_epoch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/activation.h"
+#include "engine/kernels.h"
 
 namespace quorvel {
 
@@ -86,12 +88,101 @@ void TrainPattern(NetworkState& state) {
   for (int h = 1; h <= state.NumHidden; ++h) TrainHiddenUnit(state, h);
 }
 
+// The epoch works on the scratch lanes of kernels::Workspace and writes the unit records back at
+// its end. After the learning step of one pattern, the pass that changes the input-to-hidden
+// weights also sums the next pattern's hidden net inputs from the changed rows, so that matrix
+// is read once per pattern instead of twice. Every value is computed as TrainPattern and
+// ComputeForwardPass compute it, in the same order.
 void TrainEpoch(NetworkState& state) {
+  using namespace kernels;
   SetPatternOrder(state);
-  for (int k = 1; k <= state.NumPatterns; ++k) {
-    ComputeForwardPassUnchecked(state, state.PatternOrder[k]);
-    TrainPattern(state);
+  const int n = state.NumPatterns;
+  if (n < 1) return;
+  Workspace& w = ThreadWorkspace();
+  w.Prepare(state);
+  const RowLoops& loops = Loops();
+  LayerLanes& hid = w.hidden;
+  LayerLanes& out = w.output;
+  const double eta = state.LearningRate;
+  const double slope = -2.0 * kPi;
+  const bool freeze = state.FreezeThresholds;
+  const int nIn = state.NumInputs;
+  const std::int16_t* order = state.PatternOrder.data();
+
+  ForwardIntoLanes(state, w, order[1]);
+  for (int k = 1; k <= n; ++k) {
+    const int p = order[k];
+    const double* x = state.InputPatterns.Row(p);
+
+    // Output units: error terms, threshold changes and the factor of their incoming weights.
+    for (int o = 1; o <= out.last; ++o) {
+      const double a = out.act[o];
+      if (out.kind[o] == UnitKind::Value) {
+        const double d = out.net[o] - out.thr[o];
+        const double g = d * slope * a;
+        const double delta = g * out.err[o] - d * out.target[o];
+        out.err[o] = delta;
+        const double c = eta * delta;
+        out.coef[o] = c;
+        if (!freeze) out.thr[o] = out.thr[o] - c;
+      } else if (out.kind[o] == UnitKind::IntDev) {
+        const double g = (1.0 - a) * a;
+        const double c = eta * g * out.err[o];
+        out.coef[o] = c;
+        if (!freeze) out.thr[o] = out.thr[o] + c;
+      }
+    }
+    // Hidden-to-output weights, then each hidden unit's error from its changed row.
+    if (hid.last > 0)
+      loops.updateBackPropagate(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
+                                out.chunks, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err, w.rowScratch);
+    if (state.DirectConnections)
+      loops.update(state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(), nIn, out.chunks, out.coef,
+                   out.mask, out.anyKeep, x);
+
+    // Hidden units.
+    for (int h = 1; h <= hid.last; ++h) {
+      const double a = hid.act[h];
+      if (hid.kind[h] == UnitKind::Value) {
+        const double d = hid.net[h] - hid.thr[h];
+        const double g = d * slope * a;
+        const double delta = g * hid.err[h];
+        const double c = eta * delta;
+        hid.coef[h] = c;
+        if (!freeze) hid.thr[h] = hid.thr[h] - c;
+      } else if (hid.kind[h] == UnitKind::IntDev) {
+        const double g = (1.0 - a) * a;
+        const double c = eta * g * hid.err[h];
+        hid.coef[h] = c;
+        if (!freeze) hid.thr[h] = hid.thr[h] + c;
+      }
+    }
+
+    if (k == n) {
+      if (hid.last > 0)
+        loops.update(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.chunks, hid.coef,
+                     hid.mask, hid.anyKeep, x);
+      break;
+    }
+    const int q = order[k + 1];
+    if (hid.last > 0) {
+      std::memset(hid.net, 0, static_cast<std::size_t>(hid.chunks) * kChunk * sizeof(double));
+      loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.chunks,
+                             hid.coef, hid.mask, hid.anyKeep, x, state.InputPatterns.Row(q), hid.net);
+      FinishForward(state, w, q);
+    } else {
+      ForwardIntoLanes(state, w, q);
+    }
   }
+
+  StoreForward(state, w, order[n]);
+  UnitRecord* hidden = state.HiddenUnits.data();
+  for (int h = 1; h <= hid.last; ++h) {
+    hidden[h].Threshold = hid.thr[h];
+    hidden[h].Error = hid.err[h];
+  }
+  UnitRecord* output = state.OutputUnits.data();
+  for (int o = 1; o <= out.last; ++o) output[o].Threshold = out.thr[o];
 }
 
 }  // namespace quorvel

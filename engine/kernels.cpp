@@ -1,0 +1,335 @@
+#include "engine/kernels.h"
+
+#include <cstring>
+
+// The loops below are written once over 8-double vectors and compiled three times, for AVX-512,
+// AVX2 and the x86-64 baseline; the widest one the processor supports is picked at run time.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quorvel::kernels {
+namespace {
+
+// Native vectors of each instruction set: 8, 4 or 2 doubles, and integer vectors of the same shape.
+typedef double V8 __attribute__((vector_size(64)));
+typedef long long M8 __attribute__((vector_size(64)));
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long M2 __attribute__((vector_size(16)));
+
+template <class V> struct MaskOf;
+template <> struct MaskOf<V8> { using type = M8; };
+template <> struct MaskOf<V4> { using type = M4; };
+template <> struct MaskOf<V2> { using type = M2; };
+
+#define QUORVEL_INLINE inline __attribute__((always_inline))
+
+template <class V>
+QUORVEL_INLINE V Load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+QUORVEL_INLINE void Store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+template <class M>
+QUORVEL_INLINE M LoadMask(const LaneMask* p) {
+  M v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The changed weight w + d where the lane's mask is set, w elsewhere. Without units that keep
+// their weights, the only masked lanes are slot 0 and the padding, which always hold +0, so
+// adding a masked-out +0 leaves them exactly as they are; with such units the old value is
+// selected, so that even a weight of -0 keeps its sign.
+template <class V, bool kKeepLanes, class M = typename MaskOf<V>::type>
+QUORVEL_INLINE V MaskedAdd(V w, V d, M mask) {
+  if constexpr (kKeepLanes) {
+    const V changed = w + d;
+    return reinterpret_cast<V>((reinterpret_cast<M>(changed) & mask) | (reinterpret_cast<M>(w) & ~mask));
+  } else {
+    return w + reinterpret_cast<V>(reinterpret_cast<M>(d) & mask);
+  }
+}
+
+// Width of V in doubles.
+template <class V>
+inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
+
+// acc[p] += x[p][r] * row r over the B vectors starting at double v0, for the P patterns of a batch.
+template <class V, int B, int P>
+QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, const double* m, std::size_t stride,
+                                    int rows, int v0) {
+  constexpr int W = kWidth<V>;
+  V a[P][B];
+  _Pragma("GCC unroll 16") for (int p = 0; p < P; ++p)
+  _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) a[p][b] = Load<V>(acc[p] + v0 + b * W);
+  const double* row = m + stride + v0;
+  for (int r = 1; r <= rows; ++r, row += stride) {
+    V w[B];
+    _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) w[b] = Load<V>(row + b * W);
+    _Pragma("GCC unroll 16") for (int p = 0; p < P; ++p) {
+      const double xr = x[p][r];
+      _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) a[p][b] += xr * w[b];
+    }
+  }
+  _Pragma("GCC unroll 16") for (int p = 0; p < P; ++p)
+  _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) Store<V>(acc[p] + v0 + b * W, a[p][b]);
+}
+
+// The vectors left after whole blocks of B, in blocks of B/2, B/4, ..., 1.
+template <class V, int B, int P>
+QUORVEL_INLINE void AccumulateTail(double* const* acc, const double* const* x, const double* m, std::size_t stride,
+                                   int rows, int v0, int rest) {
+  if constexpr (B >= 1) {
+    if (rest & B) {
+      AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v0);
+      v0 += B * kWidth<V>;
+    }
+    AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v0, rest);
+  }
+}
+
+template <class V, int B, int P>
+QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x, const double* m, std::size_t stride,
+                                     int rows, int chunks) {
+  const int vectors = chunks * (kChunk / kWidth<V>);
+  int v = 0;
+  for (; v + B <= vectors; v += B) AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v * kWidth<V>);
+  AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v * kWidth<V>, vectors - v);
+}
+
+// Row update over the B vectors starting at double v0, optionally summing the next pattern's
+// inputs from the changed rows in the same pass.
+template <class V, int B, bool kNext, bool kKeepLanes>
+QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const double* coef, const LaneMask* mask,
+                                const double* x, const double* next, double* acc, int v0) {
+  using M = typename MaskOf<V>::type;
+  constexpr int W = kWidth<V>;
+  V cf[B];
+  M mk[B];
+  V a[B];
+  _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) {
+    cf[b] = Load<V>(coef + v0 + b * W);
+    mk[b] = LoadMask<M>(mask + v0 + b * W);
+    if constexpr (kNext) a[b] = Load<V>(acc + v0 + b * W);
+  }
+  double* row = m + stride + v0;
+  for (int r = 1; r <= rows; ++r, row += stride) {
+    const double xr = x[r];
+    _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) {
+      const V changed = MaskedAdd<V, kKeepLanes>(Load<V>(row + b * W), cf[b] * xr, mk[b]);
+      Store<V>(row + b * W, changed);
+      if constexpr (kNext) a[b] += next[r] * changed;
+    }
+  }
+  if constexpr (kNext) {
+    _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) Store<V>(acc + v0 + b * W, a[b]);
+  }
+}
+
+template <class V, int B, bool kNext, bool kKeepLanes>
+QUORVEL_INLINE void UpdateTail(double* m, std::size_t stride, int rows, const double* coef, const LaneMask* mask,
+                               const double* x, const double* next, double* acc, int v0, int rest) {
+  if constexpr (B >= 1) {
+    if (rest & B) {
+      UpdateBlock<V, B, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0);
+      v0 += B * kWidth<V>;
+    }
+    UpdateTail<V, B / 2, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0, rest);
+  }
+}
+
+template <class V, int B, bool kNext, bool kKeepLanes>
+QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+                                 const LaneMask* mask, const double* x, const double* next, double* acc) {
+  const int vectors = chunks * (kChunk / kWidth<V>);
+  int v = 0;
+  for (; v + B <= vectors; v += B)
+    UpdateBlock<V, B, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v * kWidth<V>);
+  UpdateTail<V, B / 2, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v * kWidth<V>, vectors - v);
+}
+
+template <class V, bool kKeepLanes>
+QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+                                            const LaneMask* mask, const double* x, const double* err, int lastCol,
+                                            double* back, double* scratch) {
+  using M = typename MaskOf<V>::type;
+  constexpr int W = kWidth<V>;
+  const int vectors = chunks * (kChunk / W);
+  double* row = m + stride;
+  for (int r = 1; r <= rows; ++r, row += stride) {
+    const double xr = x[r];
+    for (int v = 0; v < vectors; ++v) {
+      const V changed =
+          MaskedAdd<V, kKeepLanes>(Load<V>(row + v * W), Load<V>(coef + v * W) * xr, LoadMask<M>(mask + v * W));
+      Store<V>(row + v * W, changed);
+      Store<V>(scratch + v * W, changed * Load<V>(err + v * W));
+    }
+    double e = 0.0;
+    for (int c = 1; c <= lastCol; ++c) e += scratch[c];
+    back[r] = e;
+  }
+}
+
+// One instruction set's loops over vectors V: blocks of B1 vectors for one pattern, BB for a
+// batch, BU for updates.
+template <class V, int B1, int BB, int BU>
+struct LoopSet {
+  QUORVEL_INLINE static void Accumulate(double* const* acc, const double* const* x, int count, const double* m,
+                                        std::size_t stride, int rows, int chunks) {
+    switch (count) {
+      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, chunks); break;
+      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, chunks); break;
+      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, chunks); break;
+      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, chunks); break;
+    }
+  }
+  QUORVEL_INLINE static void Update(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+                                    const LaneMask* mask, bool keepLanes, const double* x) {
+    if (keepLanes)
+      UpdateChunks<V, BU, false, true>(m, stride, rows, chunks, coef, mask, x, nullptr, nullptr);
+    else
+      UpdateChunks<V, BU, false, false>(m, stride, rows, chunks, coef, mask, x, nullptr, nullptr);
+  }
+  QUORVEL_INLINE static void UpdateAccumulate(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+                                              const LaneMask* mask, bool keepLanes, const double* x,
+                                              const double* next, double* acc) {
+    if (keepLanes)
+      UpdateChunks<V, BU, true, true>(m, stride, rows, chunks, coef, mask, x, next, acc);
+    else
+      UpdateChunks<V, BU, true, false>(m, stride, rows, chunks, coef, mask, x, next, acc);
+  }
+  QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int chunks,
+                                                 const double* coef, const LaneMask* mask, bool keepLanes,
+                                                 const double* x, const double* err, int lastCol, double* back,
+                                                 double* scratch) {
+    if (keepLanes)
+      UpdateBackPropagateRows<V, true>(m, stride, rows, chunks, coef, mask, x, err, lastCol, back, scratch);
+    else
+      UpdateBackPropagateRows<V, false>(m, stride, rows, chunks, coef, mask, x, err, lastCol, back, scratch);
+  }
+};
+
+#define QUORVEL_LOOP_SET(suffix, target_attr, V)                                                                  \
+  using Set##suffix = LoopSet<V, 8, 2, 4>;                                                                        \
+  target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
+                                      std::size_t stride, int rows, int chunks) {                                 \
+    Set##suffix::Accumulate(acc, x, count, m, stride, rows, chunks);                                              \
+  }                                                                                                               \
+  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int chunks, const double* coef,        \
+                                  const LaneMask* mask, bool keepLanes, const double* x) {                        \
+    Set##suffix::Update(m, stride, rows, chunks, coef, mask, keepLanes, x);                                       \
+  }                                                                                                               \
+  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int chunks,                  \
+                                            const double* coef, const LaneMask* mask, bool keepLanes,             \
+                                            const double* x, const double* next, double* acc) {                   \
+    Set##suffix::UpdateAccumulate(m, stride, rows, chunks, coef, mask, keepLanes, x, next, acc);                  \
+  }                                                                                                               \
+  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int chunks,               \
+                                               const double* coef, const LaneMask* mask, bool keepLanes,          \
+                                               const double* x, const double* err, int lastCol, double* back,     \
+                                               double* scratch) {                                                 \
+    Set##suffix::UpdateBackPropagate(m, stride, rows, chunks, coef, mask, keepLanes, x, err, lastCol, back,       \
+                                     scratch);                                                                    \
+  }                                                                                                               \
+  const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                     \
+                                UpdateBackPropagate##suffix};
+
+QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8)
+QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2"))), V4)
+QUORVEL_LOOP_SET(Default, , V2)
+
+struct Choice {
+  const RowLoops* loops;
+  const char* name;
+};
+
+Choice Choose() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return {&kLoopsAvx512, "avx512f"};
+  if (__builtin_cpu_supports("avx2")) return {&kLoopsAvx2, "avx2"};
+  return {&kLoopsDefault, "default"};
+}
+
+const Choice& Chosen() {
+  static const Choice choice = Choose();
+  return choice;
+}
+
+}  // namespace
+
+const RowLoops& Loops() { return *Chosen().loops; }
+const char* LoopsName() { return Chosen().name; }
+
+UnitKind KindOf(const std::string& unitType) {
+  if (unitType == kIntDev) return UnitKind::IntDev;
+  if (unitType == kValue) return UnitKind::Value;
+  return UnitKind::Keep;
+}
+
+void Workspace::Prepare(const NetworkState& state) {
+  const int nHid = state.NumHidden, nOut = state.NumOutputs;
+  const std::size_t hLanes = static_cast<std::size_t>(ChunksFor(nHid)) * kChunk;
+  const std::size_t oLanes = static_cast<std::size_t>(ChunksFor(nOut)) * kChunk;
+  // Hidden: net, act, thr, err, coef and a net and an activity array per batched pattern.
+  // Output: net, act, thr, err, target, coef and a net array per batched pattern; row scratch.
+  const std::size_t hArrays = 5 + 2 * kBatch, oArrays = 6 + kBatch + 1;
+  const std::size_t need = hArrays * hLanes + oArrays * oLanes;
+  if (doubles_.size() < need) doubles_.resize(need);
+  if (masks_.size() < hLanes + oLanes) masks_.resize(hLanes + oLanes);
+  if (kinds_.size() < hLanes + oLanes) kinds_.resize(hLanes + oLanes);
+  std::memset(doubles_.data(), 0, need * sizeof(double));
+
+  double* next = doubles_.data();
+  auto take = [&next](std::size_t lanes) {
+    double* p = next;
+    next += lanes;
+    return p;
+  };
+  auto setUp = [&](LayerLanes& layer, int last, std::size_t lanes, LaneMask* mask, UnitKind* kind,
+                   const std::vector<UnitRecord>& units, bool withTarget) {
+    layer.last = last;
+    layer.chunks = ChunksFor(last);
+    layer.net = take(lanes);
+    layer.act = take(lanes);
+    layer.thr = take(lanes);
+    layer.err = take(lanes);
+    layer.target = withTarget ? take(lanes) : nullptr;
+    layer.coef = take(lanes);
+    layer.mask = mask;
+    layer.kind = kind;
+    layer.anyKeep = false;
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      mask[lane] = 0;
+      kind[lane] = UnitKind::Keep;
+    }
+    for (int u = 1; u <= last; ++u) {
+      const UnitRecord& unit = units[u];
+      kind[u] = KindOf(unit.UnitType);
+      mask[u] = kind[u] == UnitKind::Keep ? 0 : ~LaneMask{0};
+      layer.anyKeep |= kind[u] == UnitKind::Keep;
+      layer.act[u] = unit.Activity;
+      layer.thr[u] = unit.Threshold;
+    }
+  };
+  setUp(hidden, nHid, hLanes, masks_.data(), kinds_.data(), state.HiddenUnits, false);
+  setUp(output, nOut, oLanes, masks_.data() + hLanes, kinds_.data() + hLanes, state.OutputUnits, true);
+  for (int b = 0; b < kBatch; ++b) {
+    batchHiddenNet[b] = take(hLanes);
+    batchHiddenAct[b] = take(hLanes);
+    std::memcpy(batchHiddenAct[b], hidden.act, hLanes * sizeof(double));
+    batchOutputNet[b] = take(oLanes);
+  }
+  rowScratch = take(oLanes);
+}
+
+Workspace& ThreadWorkspace() {
+  static thread_local Workspace workspace;
+  return workspace;
+}
+
+}  // namespace quorvel::kernels

@@ -1,0 +1,106 @@
+#pragma once
+// Internal to the engine: the vector loops over weight-matrix rows behind the forward pass, the
+// measuring pass and the training epoch, and the scratch space they work in.
+//
+// Every loop here keeps the exact arithmetic of the plain loops: each net input and each hidden
+// error is summed in increasing order of the sending unit, products are formed as the learning
+// rule writes them, and only loops over receiving units (the columns of a row) run in parallel
+// lanes, which changes no sum's order. Lanes of a row that hold no unit (slot 0, the padding after
+// the last column) or a unit that does not learn are masked, so their weights are never written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/network_state.h"
+
+namespace quorvel::kernels {
+
+// A matrix row or a scratch array is processed in chunks of 8 doubles (one 64-byte line).
+inline constexpr int kChunk = 8;
+// Number of chunks that cover indices 0..last.
+inline int ChunksFor(int last) { return last / kChunk + 1; }
+// Patterns presented together by the measuring pass, so each weight row is read once for all.
+inline constexpr int kBatch = 4;
+
+// All bits set: the lane's weight changes; zero: it stays as it is.
+using LaneMask = std::uint64_t;
+
+struct RowLoops {
+  // For p = 0..count-1 (count <= kBatch), rows r = 1..rows in increasing order:
+  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 0..8*chunks-1.
+  void (*accumulate)(double* const* acc, const double* const* x, int count, const double* m, std::size_t stride,
+                     int rows, int chunks);
+  // m(r, lane) += coef[lane] * x[r] where mask[lane] is set, r = 1..rows. `keepLanes` tells that
+  // some lane other than slot 0 and the padding is masked (a unit that does not learn).
+  void (*update)(double* m, std::size_t stride, int rows, int chunks, const double* coef, const LaneMask* mask,
+                 bool keepLanes, const double* x);
+  // The same update, and with each row as just changed: acc[lane] += next[r] * m(r, lane), r in
+  // increasing order (the next pattern's net inputs, read in the same pass over the matrix).
+  void (*updateAccumulate)(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+                           const LaneMask* mask, bool keepLanes, const double* x, const double* next, double* acc);
+  // For r = 1..rows: m(r, lane) += coef[lane] * x[r] where mask[lane] is set; then
+  // back[r] = 0 + m(r, 1) * err[1] + ... + m(r, lastCol) * err[lastCol], added in that order.
+  // `scratch` holds 8*chunks doubles.
+  void (*updateBackPropagate)(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+                              const LaneMask* mask, bool keepLanes, const double* x, const double* err, int lastCol,
+                              double* back, double* scratch);
+};
+
+// The loops for the widest instructions this processor has (chosen once, at first use).
+const RowLoops& Loops();
+// Name of the instruction set the loops were compiled for ("avx512f", "avx2" or "default").
+const char* LoopsName();
+
+// The unit types, resolved from their strings once per pass.
+enum class UnitKind : std::uint8_t { Keep, IntDev, Value };
+UnitKind KindOf(const std::string& unitType);
+
+// One layer's unit fields as contiguous lanes indexed like the units (lane 0 unused), padded to
+// whole chunks; all arrays are 64-byte aligned.
+struct LayerLanes {
+  int last = 0;    // number of units
+  int chunks = 0;  // chunks covering lanes 0..last
+  double* net = nullptr;
+  double* act = nullptr;
+  double* thr = nullptr;
+  double* err = nullptr;
+  double* target = nullptr;  // output layer only
+  double* coef = nullptr;    // learning step's factor of each unit's incoming weights
+  LaneMask* mask = nullptr;  // set for the lanes of units that learn
+  UnitKind* kind = nullptr;
+  bool anyKeep = false;  // some unit of no known type, whose weights never change
+};
+
+// Scratch space of one pass, kept per thread and grown only when a larger network needs it, so
+// repeated epochs and passes allocate nothing.
+struct Workspace {
+  LayerLanes hidden, output;
+  double* batchHiddenNet[kBatch] = {};
+  double* batchHiddenAct[kBatch] = {};
+  double* batchOutputNet[kBatch] = {};
+  double* rowScratch = nullptr;
+
+  // Sizes the lanes for the state's network and loads kinds, masks, thresholds and activities
+  // from its unit records; every other lane is zero.
+  void Prepare(const NetworkState& state);
+
+ private:
+  std::vector<double, AlignedAllocator<double>> doubles_;
+  std::vector<LaneMask, AlignedAllocator<LaneMask>> masks_;
+  std::vector<UnitKind> kinds_;
+};
+
+Workspace& ThreadWorkspace();
+
+// Forward pass of pattern p from the lanes: hidden net inputs already summed in hidden.net;
+// hidden activities, output net inputs, activities, targets and errors into the lanes.
+void FinishForward(const NetworkState& state, Workspace& w, int p);
+// The whole forward pass of pattern p into the lanes.
+void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p);
+// Writes what a forward pass of pattern p sets into the unit records: input activities, hidden
+// net inputs and activities, output net inputs, activities, targets and errors.
+void StoreForward(NetworkState& state, const Workspace& w, int p);
+
+}  // namespace quorvel::kernels
