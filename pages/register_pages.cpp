@@ -1,5 +1,6 @@
 #include "pages/app.h"
 #include "pages/generalize.h"
+#include "pages/load_file.h"
 #include "pages/multilayer.h"
 #include "pages/save_results.h"
 #include "pages/start_range_dialog.h"
@@ -9,6 +10,7 @@ namespace quorvel {
 
 void RegisterAllPages(App& app) {
   // pages register here as they are built
+  app.Register(PageId::LoadFile, [](App& a) -> QWidget* { return new LoadFile(a); });
   app.Register(PageId::Multilayer, [](App& a) -> QWidget* { return new Multilayer(a); });
   app.Register(PageId::WeightStart, [](App& a) -> QWidget* { return new StartRangeDialog(a, WeightStartKind()); });
   app.Register(PageId::BiasStart, [](App& a) -> QWidget* { return new StartRangeDialog(a, BiasStartKind()); });
