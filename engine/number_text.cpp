@@ -87,13 +87,18 @@ std::string ExponentText(int exponent) {
   return std::string(exponent < 0 ? "E-" : "E+") + digits;
 }
 
+// Text of a value that is not finite (a diverged training run can produce these): "NaN",
+// "Inf" or "-Inf" in every format, as the general number text writes them.
+std::string NonFiniteText(double value) { return std::isnan(value) ? "NaN" : (value < 0 ? "-Inf" : "Inf"); }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 std::string GeneralNumberText(double value, const NumberSeparators& separators) {
-  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : (std::isnan(value) ? "NaN" : (value < 0 ? "-Inf" : "Inf"));
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  if (value == 0) return "0";
   DecimalDigits d = ExactDigits(std::fabs(value));
   RoundDigits(d, 15);
   std::string out = value < 0 ? "-" : "";
@@ -115,6 +120,7 @@ std::string GeneralNumberText(double value, const NumberSeparators& separators) 
 }
 
 std::string StandardText(double value, const NumberSeparators& separators) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
   std::string integerPart, decimals;
   FixedTwo(std::fabs(value), integerPart, decimals);
   if (integerPart.empty()) integerPart = "0";
@@ -122,6 +128,7 @@ std::string StandardText(double value, const NumberSeparators& separators) {
 }
 
 std::string ScientificText(double value, const NumberSeparators& separators) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0" + separators.Decimal + "00E+00";
   DecimalDigits d = ExactDigits(std::fabs(value));
   RoundDigits(d, 3);
@@ -134,6 +141,7 @@ std::string ScientificText(double value, const NumberSeparators& separators) {
 }
 
 std::string SignedValueText(double value, const NumberSeparators& separators) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
   std::string integerPart, decimals;
   FixedTwo(std::fabs(value), integerPart, decimals);
   return (value < 0 ? "-" : "+") + integerPart + separators.Decimal + decimals;

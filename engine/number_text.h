@@ -34,6 +34,7 @@ std::string SignedValueText(double value, const NumberSeparators& separators);
 std::string IntegerText(long long value);
 
 // Rounding in all texts above is half away from zero on the exact value of the double.
+// A value that is not finite gives "NaN", "Inf" or "-Inf" in every format.
 
 enum class NumberError { None, NotANumber, Overflow };
 
