@@ -31,6 +31,10 @@ QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, QRect wh
 
 MenuList::MenuList(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
+  QFont larger = font();
+  larger.setPointSizeF(larger.pointSizeF() + 2);
+  setFont(larger);
+  setSpacing(2);
 }
 
 int MenuList::ListIndex() const {
