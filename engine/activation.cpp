@@ -54,7 +54,7 @@ inline void ActivateLanes(const LayerLanes& layer, const double* net, double* ac
 }
 
 inline void Zero(double* lanes, int chunks) {
-  std::memset(lanes, 0, static_cast<std::size_t>(chunks) * kChunk * sizeof(double));
+  for (int lane = 0; lane < chunks * kChunk; ++lane) lanes[lane] = 0.0;
 }
 
 }  // namespace
@@ -64,17 +64,20 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
   LayerLanes& hid = w.hidden;
   LayerLanes& out = w.output;
   ActivateLanes(hid, hid.net, hid.act);
-  Zero(out.net, out.chunks);
+  bool fromZero = true;
   if (hid.last > 0) {
     const double* act = hid.act;
     loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(),
-                     hid.last, out.chunks);
+                     hid.last, out.chunks, true);
+    fromZero = false;
   }
   if (state.DirectConnections) {
     const double* x = state.InputPatterns.Row(p);
     loops.accumulate(&out.net, &x, 1, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                     state.NumInputs, out.chunks);
+                     state.NumInputs, out.chunks, fromZero);
+    fromZero = false;
   }
+  if (fromZero) Zero(out.net, out.chunks);
   ActivateLanes(out, out.net, out.act);
   const double* target = state.TargetPatterns.Row(p);
   for (int o = 1; o <= out.last; ++o) {
@@ -85,11 +88,10 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
 
 void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p) {
   LayerLanes& hid = w.hidden;
-  Zero(hid.net, hid.chunks);
   if (hid.last > 0) {
     const double* x = state.InputPatterns.Row(p);
     Loops().accumulate(&hid.net, &x, 1, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       state.NumInputs, hid.chunks);
+                       state.NumInputs, hid.chunks, true);
   }
   FinishForward(state, w, p);
 }
@@ -166,19 +168,23 @@ Measurement MeasureNetwork(NetworkState& state) {
     const double* x[kBatch];
     for (int b = 0; b < count; ++b) {
       x[b] = state.InputPatterns.Row(first + b);
-      Zero(w.batchHiddenNet[b], hid.chunks);
-      Zero(w.batchOutputNet[b], out.chunks);
     }
+    bool fromZero = true;
     if (hid.last > 0) {
       loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0),
-                       state.InputHiddenWeights.Stride(), nIn, hid.chunks);
+                       state.InputHiddenWeights.Stride(), nIn, hid.chunks, true);
       for (int b = 0; b < count; ++b) ActivateLanes(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
       loops.accumulate(w.batchOutputNet, w.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
-                       state.HiddenOutputWeights.Stride(), hid.last, out.chunks);
+                       state.HiddenOutputWeights.Stride(), hid.last, out.chunks, true);
+      fromZero = false;
     }
-    if (state.DirectConnections)
+    if (state.DirectConnections) {
       loops.accumulate(w.batchOutputNet, x, count, state.InputOutputWeights.Row(0),
-                       state.InputOutputWeights.Stride(), nIn, out.chunks);
+                       state.InputOutputWeights.Stride(), nIn, out.chunks, fromZero);
+      fromZero = false;
+    }
+    if (fromZero)
+      for (int b = 0; b < count; ++b) Zero(w.batchOutputNet[b], out.chunks);
     for (int b = 0; b < count; ++b) {
       const double* net = w.batchOutputNet[b];
       const double* target = state.TargetPatterns.Row(first + b);

@@ -62,11 +62,11 @@ inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
 // acc[p] += x[p][r] * row r over the B vectors starting at double v0, for the P patterns of a batch.
 template <class V, int B, int P>
 QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, const double* m, std::size_t stride,
-                                    int rows, int v0) {
+                                    int rows, int v0, bool fromZero) {
   constexpr int W = kWidth<V>;
   V a[P][B];
   _Pragma("GCC unroll 16") for (int p = 0; p < P; ++p)
-  _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) a[p][b] = Load<V>(acc[p] + v0 + b * W);
+  _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) a[p][b] = fromZero ? V{} : Load<V>(acc[p] + v0 + b * W);
   const double* row = m + stride + v0;
   for (int r = 1; r <= rows; ++r, row += stride) {
     V w[B];
@@ -83,23 +83,23 @@ QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, 
 // The vectors left after whole blocks of B, in blocks of B/2, B/4, ..., 1.
 template <class V, int B, int P>
 QUORVEL_INLINE void AccumulateTail(double* const* acc, const double* const* x, const double* m, std::size_t stride,
-                                   int rows, int v0, int rest) {
+                                   int rows, int v0, int rest, bool fromZero) {
   if constexpr (B >= 1) {
     if (rest & B) {
-      AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v0);
+      AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v0, fromZero);
       v0 += B * kWidth<V>;
     }
-    AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v0, rest);
+    AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v0, rest, fromZero);
   }
 }
 
 template <class V, int B, int P>
 QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x, const double* m, std::size_t stride,
-                                     int rows, int chunks) {
+                                     int rows, int chunks, bool fromZero) {
   const int vectors = chunks * (kChunk / kWidth<V>);
   int v = 0;
-  for (; v + B <= vectors; v += B) AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v * kWidth<V>);
-  AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v * kWidth<V>, vectors - v);
+  for (; v + B <= vectors; v += B) AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v * kWidth<V>, fromZero);
+  AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v * kWidth<V>, vectors - v, fromZero);
 }
 
 // Row update over the B vectors starting at double v0, optionally summing the next pattern's
@@ -115,7 +115,7 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
   _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) {
     cf[b] = Load<V>(coef + v0 + b * W);
     mk[b] = LoadMask<M>(mask + v0 + b * W);
-    if constexpr (kNext) a[b] = Load<V>(acc + v0 + b * W);
+    if constexpr (kNext) a[b] = V{};
   }
   double* row = m + stride + v0;
   for (int r = 1; r <= rows; ++r, row += stride) {
@@ -180,12 +180,12 @@ QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int r
 template <class V, int B1, int BB, int BU>
 struct LoopSet {
   QUORVEL_INLINE static void Accumulate(double* const* acc, const double* const* x, int count, const double* m,
-                                        std::size_t stride, int rows, int chunks) {
+                                        std::size_t stride, int rows, int chunks, bool fromZero) {
     switch (count) {
-      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, chunks); break;
-      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, chunks); break;
-      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, chunks); break;
-      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, chunks); break;
+      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, chunks, fromZero); break;
+      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, chunks, fromZero); break;
+      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, chunks, fromZero); break;
+      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, chunks, fromZero); break;
     }
   }
   QUORVEL_INLINE static void Update(double* m, std::size_t stride, int rows, int chunks, const double* coef,
@@ -217,8 +217,8 @@ struct LoopSet {
 #define QUORVEL_LOOP_SET(suffix, target_attr, V)                                                                  \
   using Set##suffix = LoopSet<V, 8, 2, 4>;                                                                        \
   target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
-                                      std::size_t stride, int rows, int chunks) {                                 \
-    Set##suffix::Accumulate(acc, x, count, m, stride, rows, chunks);                                              \
+                                      std::size_t stride, int rows, int chunks, bool fromZero) {                  \
+    Set##suffix::Accumulate(acc, x, count, m, stride, rows, chunks, fromZero);                                    \
   }                                                                                                               \
   target_attr void Update##suffix(double* m, std::size_t stride, int rows, int chunks, const double* coef,        \
                                   const LaneMask* mask, bool keepLanes, const double* x) {                        \
@@ -282,7 +282,6 @@ void Workspace::Prepare(const NetworkState& state) {
   if (doubles_.size() < need) doubles_.resize(need);
   if (masks_.size() < hLanes + oLanes) masks_.resize(hLanes + oLanes);
   if (kinds_.size() < hLanes + oLanes) kinds_.resize(hLanes + oLanes);
-  std::memset(doubles_.data(), 0, need * sizeof(double));
 
   double* next = doubles_.data();
   auto take = [&next](std::size_t lanes) {
@@ -306,6 +305,12 @@ void Workspace::Prepare(const NetworkState& state) {
     for (std::size_t lane = 0; lane < lanes; ++lane) {
       mask[lane] = 0;
       kind[lane] = UnitKind::Keep;
+    }
+    // Lanes that hold no unit are zero, so that nothing computed in them is ever slow or NaN.
+    for (double* lanesOf : {layer.net, layer.act, layer.thr, layer.err, layer.target, layer.coef}) {
+      if (lanesOf == nullptr) continue;
+      lanesOf[0] = 0.0;
+      for (std::size_t lane = static_cast<std::size_t>(last) + 1; lane < lanes; ++lane) lanesOf[lane] = 0.0;
     }
     for (int u = 1; u <= last; ++u) {
       const UnitRecord& unit = units[u];

@@ -29,15 +29,17 @@ using LaneMask = std::uint64_t;
 
 struct RowLoops {
   // For p = 0..count-1 (count <= kBatch), rows r = 1..rows in increasing order:
-  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 0..8*chunks-1.
+  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 0..8*chunks-1; with `fromZero` the sums
+  // start from 0 instead of what acc holds.
   void (*accumulate)(double* const* acc, const double* const* x, int count, const double* m, std::size_t stride,
-                     int rows, int chunks);
+                     int rows, int chunks, bool fromZero);
   // m(r, lane) += coef[lane] * x[r] where mask[lane] is set, r = 1..rows. `keepLanes` tells that
   // some lane other than slot 0 and the padding is masked (a unit that does not learn).
   void (*update)(double* m, std::size_t stride, int rows, int chunks, const double* coef, const LaneMask* mask,
                  bool keepLanes, const double* x);
-  // The same update, and with each row as just changed: acc[lane] += next[r] * m(r, lane), r in
-  // increasing order (the next pattern's net inputs, read in the same pass over the matrix).
+  // The same update, and with each row as just changed: acc[lane] = sum from 0 of
+  // next[r] * m(r, lane), r in increasing order (the next pattern's net inputs, read in the same
+  // pass over the matrix).
   void (*updateAccumulate)(double* m, std::size_t stride, int rows, int chunks, const double* coef,
                            const LaneMask* mask, bool keepLanes, const double* x, const double* next, double* acc);
   // For r = 1..rows: m(r, lane) += coef[lane] * x[r] where mask[lane] is set; then

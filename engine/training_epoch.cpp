@@ -166,7 +166,6 @@ void TrainEpoch(NetworkState& state) {
     }
     const int q = order[k + 1];
     if (hid.last > 0) {
-      std::memset(hid.net, 0, static_cast<std::size_t>(hid.chunks) * kChunk * sizeof(double));
       loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.chunks,
                              hid.coef, hid.mask, hid.anyKeep, x, state.InputPatterns.Row(q), hid.net);
       FinishForward(state, w, q);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -270,6 +271,24 @@ TEST(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
     }
     TrainAndCompare(fast, plain, 3);
   }
+}
+
+// Weights of -0 keep their sign where a unit does not learn and lose it where 0 is added, exactly
+// as in the plain loops; units without a type sit between units that learn.
+TEST(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
+  const Shape shape{"zeros", 13, 7, 5, 11, true};
+  const Types types{"IntDevSomeBlank", "IntDev", {2, 5}, {1, 4}};
+  NetworkState fast, plain;
+  for (NetworkState* s : {&fast, &plain}) {
+    BuildNetwork(*s, shape, types, false, true);
+    for (Matrix* m : {&s->InputHiddenWeights, &s->HiddenOutputWeights, &s->InputOutputWeights})
+      for (int r = 1; r <= m->LastRow(); ++r)
+        for (int c = 1; c <= m->LastCol(); ++c)
+          if ((r + c) % 3 == 0) (*m)(r, c) = -0.0;
+  }
+  TrainAndCompare(fast, plain, 3);
+  EXPECT_TRUE(std::signbit(fast.InputHiddenWeights(1, 2)));  // hidden unit 2 does not learn
+  EXPECT_TRUE(std::signbit(fast.HiddenOutputWeights(2, 1)));  // output unit 1 does not learn
 }
 
 }  // namespace
