@@ -194,11 +194,15 @@ void WriteHistory(ReportText& r, const NetworkState& s) {
 
 std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-ReportWriteResult Failure(const std::string& path, std::string_view step, int error) {
+ReportWriteResult Failure(const std::string& path, std::string_view step, std::string_view reason) {
   ReportWriteResult result;
   result.Message = "The results could not be saved to \"" + path + "\": " + std::string(step) + ": " +
-                   Reason(error) + ". Any older file of that name is unchanged.";
+                   std::string(reason) + ". Any older file of that name is unchanged.";
   return result;
+}
+
+ReportWriteResult Failure(const std::string& path, std::string_view step, int error) {
+  return Failure(path, step, Reason(error));
 }
 
 // The file that a save really replaces: a symbolic link is followed, so the link stays a link.
@@ -281,7 +285,11 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
 
   // An existing file keeps its permission bits when it is replaced.
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool replacing = exists && S_ISREG(old.st_mode);
+  // A folder, device or pipe of that name is never replaced by the report.
+  if (exists && S_ISDIR(old.st_mode)) return Failure(path, "cannot replace the file", EISDIR);
+  if (exists && !replacing) return Failure(path, "cannot replace the file", "it is not a regular file");
 
   int error = 0;
   std::string temporary;
@@ -293,7 +301,13 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
     ::unlink(temporary.c_str());
     return Failure(path, step, code);
   };
-  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon("cannot set the file's permissions", errno);
+  if (replacing) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon("cannot set the file's permissions", errno);
+    // Keep the owner and group too where the system allows it (as a rule only for root).
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not allowed: the new file belongs to whoever saves it, as a newly created file would.
+    }
+  }
   if (!WriteAll(fd, bytes, error)) return abandon("cannot write the file", error);
   if (::fsync(fd) != 0) return abandon("cannot flush the file to disk", errno);
   if (::close(fd) != 0) {

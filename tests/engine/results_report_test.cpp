@@ -217,7 +217,7 @@ TEST(ResultsReport, NonFiniteValuesStillGiveACompleteReport) {
   std::string report;
   EXPECT_NO_THROW(report = BuildResultsReport(s, kAll, EnglishContext()));
   EXPECT_NE(report.find("\r\r\nHID 1\t"), std::string::npos);
-  EXPECT_NE(report.find("\r\r\n1,000.00\t"), std::string::npos);
+  EXPECT_NE(report.find("\t2.45E-01\r\n1,000.00\t"), std::string::npos);
   EXPECT_TRUE(report.ends_with("=============================================\r\r\n"));
 }
 
@@ -285,7 +285,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     const std::string key = entry.path().lexically_relative(root).string();
     if (entry.is_symlink()) entries[key] = "<link " + fs::read_symlink(entry.path()).string() + ">";
     else if (entry.is_directory()) entries[key] = "<dir>";
-    else entries[key] = ReadBytes(entry.path());
+    else if (entry.is_regular_file()) entries[key] = ReadBytes(entry.path());
+    else entries[key] = "<special>";
   }
   return entries;
 }
@@ -383,7 +384,7 @@ struct FailureCase {
   const char* Name;
   // Prepares the folder and returns the target path.
   std::function<fs::path(const fs::path&)> Prepare;
-  int Error;
+  std::string Reason;  // the system's reason, as the message must give it
 };
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.Name; }
@@ -399,27 +400,34 @@ TEST_P(ReportFileFailure, LeavesEverythingAsItWasAndSaysWhy) {
   EXPECT_FALSE(result.Ok);
   EXPECT_FALSE(static_cast<bool>(result));
   EXPECT_NE(result.Message.find(target.string()), std::string::npos) << result.Message;
-  EXPECT_NE(result.Message.find(Reason(c.Error)), std::string::npos) << result.Message;
+  EXPECT_NE(result.Message.find(c.Reason), std::string::npos) << result.Message;
   EXPECT_EQ(Snapshot(dir_), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, ReportFileFailure,
     ::testing::Values(
-        FailureCase{"MissingFolder", [](const fs::path& d) { return d / "missing" / "results.txt"; }, ENOENT},
-        FailureCase{"ParentIsAFile", [](const fs::path& d) { return d / "older.txt" / "results.txt"; }, ENOTDIR},
+        FailureCase{"MissingFolder", [](const fs::path& d) { return d / "missing" / "results.txt"; }, Reason(ENOENT)},
+        FailureCase{"ParentIsAFile", [](const fs::path& d) { return d / "older.txt" / "results.txt"; }, Reason(ENOTDIR)},
         FailureCase{"FolderNameTooLong",
-                    [](const fs::path& d) { return d / std::string(300, 'f') / "results.txt"; }, ENAMETOOLONG},
+                    [](const fs::path& d) { return d / std::string(300, 'f') / "results.txt"; }, Reason(ENAMETOOLONG)},
         // The temporary file is made, then the rename fails: it must be removed again.
         FailureCase{"FileNameTooLong", [](const fs::path& d) { return d / (std::string(300, 'r') + ".txt"); },
-                    ENAMETOOLONG},
+                    Reason(ENAMETOOLONG)},
         FailureCase{"TargetIsAFolder",
                     [](const fs::path& d) {
                       fs::create_directory(d / "results.txt");
                       WriteBytes(d / "results.txt" / "inside.txt", "kept");
                       return d / "results.txt";
                     },
-                    EISDIR}),
+                    Reason(EISDIR)},
+        // A named pipe (or a device) is not a report file and is never replaced.
+        FailureCase{"TargetIsAPipe",
+                    [](const fs::path& d) {
+                      EXPECT_EQ(::mkfifo((d / "results.txt").c_str(), 0644), 0);
+                      return d / "results.txt";
+                    },
+                    "not a regular file"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.Name); });
 
 // A disk that fills up during the write (a file size limit stands in for it, and works as root).
