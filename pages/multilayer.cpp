@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <new>
 
 #include "engine/start_values.h"
@@ -351,9 +352,9 @@ void Multilayer::OptionDeltaClick(int index) {
   lRateBox_->setText(QString::fromLatin1(choice.RateText));
 }
 
-void Multilayer::LRateSliderScroll() { lRateBox_->setText(GeneralText(lRateSlider_->value() / 100.0)); }
+void Multilayer::LRateSliderScroll() { lRateBox_->setText(GeneralText(lRateSlider_->sliderPosition() / 100.0)); }
 
-void Multilayer::MinErrorSliderClick() { minErrorBox_->setText(GeneralText(minErrorSlider_->value() / 100.0)); }
+void Multilayer::MinErrorSliderClick() { minErrorBox_->setText(GeneralText(minErrorSlider_->sliderPosition() / 100.0)); }
 
 TrainingEntries Multilayer::Entries() const {
   TrainingEntries entries;
@@ -492,10 +493,7 @@ void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void Multilayer::EpochTick(std::int32_t progressValue) {
-  progressValue_ = progressValue;
-  if (sinceRedraw_.elapsed() >= kRedrawIntervalMs) RedrawDuringRun();
-}
+void Multilayer::EpochTick(std::int32_t progressValue) { progressValue_ = progressValue; }
 
 void Multilayer::PrintedOut(const Printout& printout) {
   pendingPrintout_ = printout;
@@ -503,7 +501,11 @@ void Multilayer::PrintedOut(const Printout& printout) {
   if (printout.HitsColour) pendingHitsColour_ = printout.HitsColour;
 }
 
-bool Multilayer::StopRequested() { return stopRequested_; }
+// Asked once per epoch after the epoch's printout, so a redraw here shows the latest figures.
+bool Multilayer::StopRequested() {
+  if (sinceRedraw_.elapsed() >= kRedrawIntervalMs) RedrawDuringRun();
+  return stopRequested_;
+}
 
 void Multilayer::RunEnded(const Printout& final) {
   epochProgress_->hide();

@@ -142,8 +142,8 @@ StartRangeDialog::StartRangeDialog(App& app, const StartRangeKind& kind, QWidget
             maxLabel_, maxSlider_, maxBox_);
   makeRange(kind.MinLabelName, kind.MinLabelText, kind.MinSliderName, kind.MinBoxName, kind.MinDesignText, 3420,
             minLabel_, minSlider_, minBox_);
-  connect(maxSlider_, &Slider::Scroll, this, [this] { maxBox_->setText(GeneralText(maxSlider_->value() / 100.0)); });
-  connect(minSlider_, &Slider::Scroll, this, [this] { minBox_->setText(GeneralText(minSlider_->value() / 100.0)); });
+  connect(maxSlider_, &Slider::Scroll, this, [this] { maxBox_->setText(GeneralText(maxSlider_->sliderPosition() / 100.0)); });
+  connect(minSlider_, &Slider::Scroll, this, [this] { minBox_->setText(GeneralText(minSlider_->sliderPosition() / 100.0)); });
 
   frame1_ = Place(new QGroupBox(QString::fromLatin1(kind.SignFrameCaption), this), "Frame1", margin, 5040, 5880, 2400);
   for (int i = 0; i < 3; ++i) {
