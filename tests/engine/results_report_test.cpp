@@ -347,6 +347,20 @@ TEST_F(ReportFile, ExistingFileIsReplacedCompletelyAndKeepsItsMode) {
   EXPECT_SAME_REPORT(ReadBytes(target), Golden("german.txt"));
 }
 
+// Root saving over someone else's report gives it back to that owner, as writing in place would.
+TEST_F(ReportFile, ReplacedFileKeepsItsOwnerWhenRootSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  const fs::path target = dir_ / "results.txt";
+  WriteBytes(target, "older");
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(WriteResultsReport(state_, target.string(), kNone, EnglishContext()).Ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_SAME_REPORT(ReadBytes(target), Golden("none.txt"));
+}
+
 TEST_F(ReportFile, LinkedFileIsReplacedAndTheLinkKept) {
   fs::create_directory(dir_ / "real");
   const fs::path real = dir_ / "real" / "results.txt";
