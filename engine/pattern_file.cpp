@@ -169,8 +169,8 @@ bool ReadHead(ValueReader& reader, std::string_view name, bool skipHidden, Patte
   return true;
 }
 
-// Largest hidden-unit responses table the reader allocates, in doubles (256 MB).
-constexpr std::size_t kMaxHiddenResponseCells = std::size_t{1} << 25;
+// Largest hidden-unit responses table the reader allocates, in doubles (128 MB).
+constexpr std::size_t kMaxHiddenResponseCells = std::size_t{1} << 24;
 
 // Enough of a file to hold its four counts, however they are spaced.
 constexpr std::size_t kHeadBytes = 1 << 20;
