@@ -128,6 +128,18 @@ class TstGeneralize : public QObject {
     QCOMPARE(page_->windowTitle(), QString("Perceptron -- Load A Different File To Test Generalization"));
   }
 
+  void fileListFollowsTheFolderList() {
+    const QString data = QDir::cleanPath(kFixtures + "/..");
+    const auto found = page_->Dir2()->findItems("data", Qt::MatchEndsWith);
+    QVERIFY(!found.isEmpty());
+    const QPoint where = page_->Dir2()->visualItemRect(found.last()).center();
+    QTest::mouseClick(page_->Dir2()->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(page_->Dir2()->viewport(), Qt::LeftButton, {}, where);
+    QCOMPARE(page_->Dir2()->Path(), data);
+    QCOMPARE(page_->File2()->Path(), data);
+    QVERIFY(page_->File2()->findItems("fit.net", Qt::MatchExactly).isEmpty());
+  }
+
   void doubleClickShowsAndChecksTheHead_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("panel");  // file name, outputs, inputs, patterns

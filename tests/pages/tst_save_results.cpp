@@ -191,6 +191,34 @@ class TstSaveResults : public QObject {
     QCOMPARE(state_->ResultsFileName, Encoded(dir_ + "/b.txt"));
   }
 
+  void listsFollowTheDriveAndTheFolder() {
+    QVERIFY(QDir(dir_).mkdir("runs"));
+    WriteFile(dir_ + "/runs/inner.txt", "x");
+    SaveResults* page = OpenPage();
+    QVERIFY(page);
+
+    // A double-click on a subfolder opens it, and the file list follows.
+    const auto found = page->Dir1()->findItems("runs", Qt::MatchEndsWith);
+    QCOMPARE(found.size(), 1);
+    const QPoint where = page->Dir1()->visualItemRect(found.first()).center();
+    QTest::mouseClick(page->Dir1()->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(page->Dir1()->viewport(), Qt::LeftButton, {}, where);
+    QCOMPARE(page->Dir1()->Path(), dir_ + "/runs");
+    QCOMPARE(page->File1()->Path(), dir_ + "/runs");
+    QCOMPARE(ListedFiles(page), QStringList{"inner.txt"});
+
+    // Choosing another drive with the keys moves both lists to its root.
+    DriveList* drives = page->Drive1();
+    const int start = drives->currentIndex();
+    QVERIFY(drives->count() > 1);
+    const Qt::Key key = start + 1 < drives->count() ? Qt::Key_Down : Qt::Key_Up;
+    drives->setFocus();
+    QTest::keyClick(drives, key);
+    QVERIFY(drives->currentIndex() != start);
+    QCOMPARE(page->Dir1()->Path(), QDir::cleanPath(drives->Drive()));
+    QCOMPARE(page->File1()->Path(), page->Dir1()->Path());
+  }
+
   void cancelledNameDropsTheChosenFile_data() {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("cancelled") << true;
