@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -386,6 +388,83 @@ INSTANTIATE_TEST_SUITE_P(Heads, HeadTest,
                                            HeadCase{"1 2 3 -4", false, "number of patterns is -4"},
                                            HeadCase{"40000 2 3 4", false, "number of output units is 40000"},
                                            HeadCase{"3 0 1 20000", false, "60000 target values"}));
+
+// The teaching files shipped in examples/: each reads, has the counts it claims, and its targets
+// follow the rule it teaches.
+struct ExampleCase {
+  const char* File;
+  int Outputs, Hidden, Inputs, Patterns;
+  // Target of output o for inputs x[1..Inputs] (x[0] unused).
+  double (*Rule)(const double* x, int inputs, int o);
+};
+
+double AndRule(const double* x, int, int) { return x[1] == 1 && x[2] == 1 ? 1 : 0; }
+double OrRule(const double* x, int, int) { return x[1] == 1 || x[2] == 1 ? 1 : 0; }
+double ParityRule(const double* x, int n, int) {
+  int ones = 0;
+  for (int i = 1; i <= n; ++i) ones += x[i] == 1;
+  return ones % 2;
+}
+double IdentityRule(const double* x, int, int o) { return x[o]; }
+double MirrorRule(const double* x, int n, int) {
+  for (int i = 1; i <= n; ++i)
+    if (x[i] != x[n + 1 - i]) return 0;
+  return 1;
+}
+
+class ExampleFileTest : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(ExampleFileTest, ReadsAndTeachesItsRule) {
+  const ExampleCase& c = GetParam();
+  NetworkState s;
+  const PatternFileResult r = ReadPatternFile(s, std::string(QUORVEL_EXAMPLES) + "/" + c.File, c.File);
+  ASSERT_TRUE(r.Ok) << r.Message;
+  EXPECT_EQ(s.NumOutputs, c.Outputs);
+  EXPECT_EQ(s.NumHidden, c.Hidden);
+  EXPECT_EQ(s.NumInputs, c.Inputs);
+  EXPECT_EQ(s.NumPatterns, c.Patterns);
+  std::set<std::vector<double>> distinct;
+  for (int p = 1; p <= s.NumPatterns; ++p) {
+    const double* x = s.InputPatterns.Row(p);
+    distinct.insert(std::vector<double>(x + 1, x + 1 + c.Inputs));
+    if (!c.Rule) continue;
+    for (int o = 1; o <= c.Outputs; ++o)
+      EXPECT_EQ(s.TargetPatterns(p, o), c.Rule(x, c.Inputs, o)) << c.File << " pattern " << p << " output " << o;
+  }
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(c.Patterns)) << "patterns repeat";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleFileTest,
+    ::testing::Values(ExampleCase{"xor.net", 1, 2, 2, 4, ParityRule}, ExampleCase{"and.net", 1, 1, 2, 4, AndRule},
+                      ExampleCase{"or.net", 1, 1, 2, 4, OrRule}, ExampleCase{"parity3.net", 1, 4, 3, 8, ParityRule},
+                      ExampleCase{"parity4.net", 1, 4, 4, 16, ParityRule},
+                      ExampleCase{"encoder424.net", 4, 2, 4, 4, IdentityRule},
+                      ExampleCase{"symmetry.net", 1, 2, 6, 64, MirrorRule},
+                      ExampleCase{"spirals.net", 1, 40, 2, 200, nullptr}),
+    [](const auto& tp) {
+      std::string name = tp.param.File;
+      return name.substr(0, name.find('.'));
+    });
+
+TEST(ExampleFiles, SpiralsAreTwoPointMirroredClassesInsideTheUnitSquare) {
+  NetworkState s;
+  ASSERT_TRUE(ReadPatternFile(s, std::string(QUORVEL_EXAMPLES) + "/spirals.net"));
+  int ones = 0;
+  for (int p = 1; p <= s.NumPatterns; ++p) {
+    EXPECT_LE(std::fabs(s.InputPatterns(p, 1)), 1.0);
+    EXPECT_LE(std::fabs(s.InputPatterns(p, 2)), 1.0);
+    ones += s.TargetPatterns(p, 1) == 1;
+    EXPECT_TRUE(s.TargetPatterns(p, 1) == 0 || s.TargetPatterns(p, 1) == 1);
+  }
+  EXPECT_EQ(ones, 100);
+  // Each point of one spiral has its mirror image through the origin on the other.
+  for (int p = 1; p + 1 <= s.NumPatterns; p += 2) {
+    EXPECT_EQ(s.InputPatterns(p + 1, 1), -s.InputPatterns(p, 1)) << p;
+    EXPECT_EQ(s.InputPatterns(p + 1, 2), -s.InputPatterns(p, 2)) << p;
+    EXPECT_NE(s.TargetPatterns(p + 1, 1), s.TargetPatterns(p, 1)) << p;
+  }
+}
 
 }  // namespace
 }  // namespace quorvel
