@@ -57,5 +57,8 @@ int main(int argc, char* argv[]) {
       QApplication::quit();
     });
   }
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // Pages still loaded after an Exit are unloaded while the state they refer to still lives.
+  for (int id = 0; id < quorvel::kPageCount; ++id) delete app.Find(static_cast<quorvel::PageId>(id));
+  return code;
 }

@@ -176,7 +176,7 @@ class TestLoadFile : public QObject {
     QCOMPARE(Control<QLabel>("Label8_0")->text(), QString("Training File Information"));
     QCOMPARE(Control<QPushButton>("NextPage")->text(), QString("Go To Next Page To Set Training Parameters"));
     QCOMPARE(Control<QPushButton>("Command2")->text(), QString("Exit"));
-    QVERIFY(!Control<QLabel>("Label3")->text().isEmpty());
+    QCOMPARE(Control<QLabel>("Label3")->text(), QString("Quorvel-lite: a teaching tool for small neural networks"));
     QVERIFY(!PanelVisible());
     QCOMPARE(PanelTexts(), QStringList(5, QString()));
     // The lists start in the current folder, the file list with the pattern files only.
