@@ -148,10 +148,11 @@ ValidationResult ValidateTrainingSetup(NetworkState& state, const TrainingEntrie
     const WholeNumberResult limit =
         ToWholeNumber(fresh ? sweeps.Value : sweeps.Value + static_cast<double>(state.EpochsDone));
     if (!limit.Ok()) return UnexpectedError(limit.Error);
-    const WholeNumberResult bar = ToWholeNumber(sweeps.Value);
-    if (!bar.Ok()) return UnexpectedError(bar.Error);
     maxEpochs = limit.Value;
-    progressMaximum = bar.Value;
+    // The bar counts the epochs this run trains: the box's number rounded. For a continued run
+    // the sum is rounded instead, which differs by one at an exact half (2.5 after 1 epoch trains
+    // 3 more), so the bar takes the run's own count and never passes its maximum.
+    progressMaximum = fresh ? maxEpochs : maxEpochs - state.EpochsDone;
   }
 
   if (fresh) {

@@ -32,7 +32,8 @@ struct ValidationResult {
   UserMessage Message;
   std::optional<std::string> SweepsBox, LRateBox, HiddenUnitsBox, PrintSweepsBox;
   bool TickBothStoppingBoxes = false;
-  // On success: the maximum of the progress bar (the epoch box's number, rounded).
+  // On success: the maximum of the progress bar, the number of epochs the run trains under the
+  // maximum-epochs rule (the epoch box's number, rounded); 0 when that rule is not chosen.
   std::int32_t ProgressMaximum = 0;
   explicit operator bool() const { return Ok; }
 };

@@ -532,7 +532,7 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
 class EpochLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // A fresh run counts from 0; a continued run trains as many further epochs as the box says,
-// the sum rounded halves to even; the bar's maximum is the box's own rounded value.
+// the sum rounded halves to even; the bar's maximum is the number of epochs the run trains.
 TEST_P(EpochLimit, FollowsTheBoxAndTheEpochsDone) {
   const LimitCase& c = GetParam();
   NetworkState s;
@@ -553,8 +553,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, EpochLimit,
                                            LimitCase{" 1E3 ", true, 0, 1000, 1000},
                                            LimitCase{"500", false, 1000, 1500, 500},
                                            LimitCase{"0.7", false, 1000, 1001, 1},
-                                           LimitCase{"1.5", false, 1, 2, 2},
-                                           LimitCase{"2.5", false, 1, 4, 2}));
+                                           LimitCase{"1.5", false, 1, 2, 1},
+                                           LimitCase{"2.5", false, 1, 4, 3}));
 
 TEST(Validation, ReadsNumbersWithTheUsersSeparators) {
   NetworkState s;
@@ -822,6 +822,41 @@ TEST(Run, ContinuedRunAppendsToTheHistory) {
   EXPECT_EQ(s.SSEHistory[6].SSE, second.Printouts[0].TotalSSE);
   EXPECT_EQ(s.SSEHistory[7].SSE, s.TotalSSE);
 }
+
+struct ContinueCase {
+  const char* FirstSweeps;
+  const char* MoreSweeps;
+  std::int32_t MoreEpochs;  // epochs the continued run trains
+};
+
+void PrintTo(const ContinueCase& c, std::ostream* os) { *os << c.MoreSweeps << " after " << c.FirstSweeps; }
+
+class ProgressBar : public ::testing::TestWithParam<ContinueCase> {};
+
+// The bar rises by one per epoch and ends exactly at its maximum, also where rounding the
+// continued limit and rounding the box differ.
+TEST_P(ProgressBar, EndsAtItsMaximum) {
+  const ContinueCase& c = GetParam();
+  NetworkState s;
+  LoadForSetup(s, kXor);
+  TrainingEntries e = Entries(c.FirstSweeps, "10");
+  e.StopAtAllHitsTicked = false;
+  RecordingObserver first;
+  ASSERT_TRUE(StartTraining(s, e, first).Ok);
+  const std::int32_t before = s.EpochsDone;
+  e.SweepsBox = c.MoreSweeps;
+  RecordingObserver more;
+  ASSERT_TRUE(ContinueTraining(s, e, more).Ok);
+  EXPECT_EQ(s.EpochsDone - before, c.MoreEpochs);
+  EXPECT_EQ(more.ProgressMaximum, c.MoreEpochs);
+  ASSERT_EQ(more.Ticks.size(), static_cast<std::size_t>(c.MoreEpochs));
+  for (std::size_t k = 0; k < more.Ticks.size(); ++k) EXPECT_EQ(more.Ticks[k], static_cast<std::int32_t>(k + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ProgressBar,
+                         ::testing::Values(ContinueCase{"1", "1.5", 1}, ContinueCase{"1", "2.5", 3},
+                                           ContinueCase{"2", "2.5", 2}, ContinueCase{"3", "0.7", 1},
+                                           ContinueCase{"1000", "500", 500}));
 
 // A new start resets the epochs and starts the history anew; so does the first run after a
 // generalisation file (no fresh start, but no epochs done).
