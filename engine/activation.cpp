@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/kernels.h"
+#include "engine/small_network.h"
 
 namespace quorvel {
 
@@ -117,6 +118,12 @@ void StoreForward(NetworkState& state, const Workspace& w, int p) {
 }  // namespace kernels
 
 void ComputeForwardPassUnchecked(NetworkState& state, int p) {
+  if (small::Fits(state)) {
+    small::SmallNetwork net(state);
+    net.Forward(state, p);
+    net.StoreForward(state);
+    return;
+  }
   kernels::Workspace& w = kernels::ThreadWorkspace();
   w.Prepare(state);
   kernels::ForwardIntoLanes(state, w, p);
@@ -155,6 +162,16 @@ Measurement MeasureNetwork(NetworkState& state) {
   Measurement m;
   const int n = state.NumPatterns;
   if (n < 1) return m;
+  if (small::Fits(state)) {
+    small::SmallNetwork net(state);
+    for (int p = 1; p <= n; ++p) {
+      net.Forward(state, p);
+      m.Hits += static_cast<std::int16_t>(net.CountHits(state.HitCriterion));
+      m.TotalSSE += net.PatternSSE();
+    }
+    net.StoreForward(state);
+    return m;
+  }
   Workspace& w = ThreadWorkspace();
   w.Prepare(state);
   const RowLoops& loops = Loops();

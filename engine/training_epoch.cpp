@@ -6,6 +6,7 @@
 
 #include "engine/activation.h"
 #include "engine/kernels.h"
+#include "engine/small_network.h"
 
 namespace quorvel {
 
@@ -98,6 +99,15 @@ void TrainEpoch(NetworkState& state) {
   SetPatternOrder(state);
   const int n = state.NumPatterns;
   if (n < 1) return;
+  if (small::Fits(state)) {
+    small::SmallNetwork net(state);
+    for (int k = 1; k <= n; ++k) {
+      net.Forward(state, state.PatternOrder[k]);
+      net.Train(state, state.LearningRate, state.FreezeThresholds);
+    }
+    net.StoreTrained(state);
+    return;
+  }
   Workspace& w = ThreadWorkspace();
   w.Prepare(state);
   const RowLoops& loops = Loops();
