@@ -475,7 +475,7 @@ void Multilayer::RedrawDuringRun() {
   }
   if (epochProgress_->isVisible()) epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  sinceRedraw_.restart();
+  lastRedrawNs_ = runClock_.nsecsElapsed();
 }
 
 void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
@@ -489,8 +489,12 @@ void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
     epochProgress_->show();
   }
   progressValue_ = 0;
-  sinceRedraw_.start();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  runClock_.start();
+  lastRedrawNs_ = 0;
+  lastClockCheckNs_ = 0;
+  epochsPerClockCheck_ = 1;
+  epochsToClockCheck_ = 1;
 }
 
 void Multilayer::EpochTick(std::int32_t progressValue) { progressValue_ = progressValue; }
@@ -502,8 +506,19 @@ void Multilayer::PrintedOut(const Printout& printout) {
 }
 
 // Asked once per epoch after the epoch's printout, so a redraw here shows the latest figures.
+// Reading the clock costs about as much as an epoch of a tiny network, so it is read only every
+// so many epochs: about every millisecond, however long an epoch takes.
 bool Multilayer::StopRequested() {
-  if (sinceRedraw_.elapsed() >= kRedrawIntervalMs) RedrawDuringRun();
+  if (--epochsToClockCheck_ > 0) return stopRequested_;
+  const qint64 now = runClock_.nsecsElapsed();
+  const qint64 sinceCheck = now - lastClockCheckNs_;
+  lastClockCheckNs_ = now;
+  if (sinceCheck < 500'000)
+    epochsPerClockCheck_ = std::min(epochsPerClockCheck_ * 2, 1 << 14);
+  else if (sinceCheck > 2'000'000)
+    epochsPerClockCheck_ = std::max(epochsPerClockCheck_ / 2, 1);
+  epochsToClockCheck_ = epochsPerClockCheck_;
+  if (now - lastRedrawNs_ >= qint64{kRedrawIntervalMs} * 1'000'000) RedrawDuringRun();
   return stopRequested_;
 }
 

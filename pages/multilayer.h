@@ -142,7 +142,11 @@ class Multilayer : public Page, private TrainingObserver {
   // State of the run in progress (the page's controls aside, the page keeps nothing between runs).
   bool running_ = false;
   bool stopRequested_ = false;
-  QElapsedTimer sinceRedraw_;
+  QElapsedTimer runClock_;
+  qint64 lastRedrawNs_ = 0;
+  qint64 lastClockCheckNs_ = 0;
+  int epochsPerClockCheck_ = 1;
+  int epochsToClockCheck_ = 1;
   std::int32_t progressValue_ = 0;
   std::optional<Printout> pendingPrintout_;
   std::optional<BoxColour> pendingChangeColour_;
