@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the text-to-number conversions, with separators picked by the first
 // byte, and writes every accepted number back in all the number formats. Checks that an accepted
 // number is finite, that its whole-number form is within a half of it, and that the general text
-// reads back to a value equal to 15 significant digits.
+// reads back to a value equal to 15 significant digits (or overflows, for the very largest).
 
 #include <cmath>
 #include <cstddef>
@@ -30,6 +30,8 @@ void WriteAll(double v, const quorvel::NumberSeparators& sep) {
   Check(!general.empty());
   if (!std::isfinite(v) || sep.Decimal.empty()) return;
   const quorvel::NumberResult back = quorvel::TextToNumber(general, sep);
+  // Fifteen digits round the very largest doubles up past the largest double itself.
+  if (back.Error == quorvel::NumberError::Overflow && std::fabs(v) >= 1.797693134862315e308) return;
   Check(back.Ok());
   if (v == 0) {
     Check(back.Value == 0);

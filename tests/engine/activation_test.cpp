@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct ActivityCase {
   std::string Type;
   double NetInput, Threshold, Expected;
 };
+
+void PrintTo(const ActivityCase& c, std::ostream* os) { *os << c.Name; }
 
 class ComputeActivityTest : public ::testing::TestWithParam<ActivityCase> {};
 
@@ -258,6 +261,8 @@ struct HitCase {
   double Criterion;
   int Hits;
 };
+
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.Name; }
 
 class HitsTest : public ::testing::TestWithParam<HitCase> {};
 

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{G, 999999999999999, P, "999999999999999"}, TextCase{G, 1e15, P, "1E+15"},
         TextCase{G, 999999999999999.9, P, "1E+15"}, TextCase{G, 123456789012345678.0, P, "1.23456789012346E+17"},
         TextCase{G, 1e100, P, "1E+100"}, TextCase{G, 1.5e-300, P, "1.5E-300"},
-        TextCase{G, 5e-324, P, "4.94065645841247E-324"}));
+        TextCase{G, 5e-324, P, "4.94065645841247E-324"},
+        TextCase{G, 1.7976931348623157e308, P, "1.79769313486232E+308"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, NumberTextTest,

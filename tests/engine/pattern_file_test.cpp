@@ -7,6 +7,7 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct LayoutCase {
   const char* Name;
   const char* Text;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -228,6 +231,8 @@ struct RefusalCase {
   bool SkipHidden;
   std::vector<std::string> MessageParts;  // each must appear in the message
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct DrawCase {
   std::vector<float> Draws;
   bool Negated;  // for "Both": whether the drawn value is negated
 };
+
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.Name; }
 
 class RandomStartValueTest : public ::testing::TestWithParam<DrawCase> {};
 
@@ -95,6 +98,8 @@ struct RangeCase {
   double Low, High;         // every |value| (or value, without "Both") lies in [Low, High]
   double NegativeFraction;  // expected share of negative values
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.Name; }
 
 class RangeTest : public ::testing::TestWithParam<RangeCase> {};
 

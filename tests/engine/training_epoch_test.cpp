@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,8 @@ struct ExtremeDrawCase {
   float Draw;
   int NumPatterns;
 };
+
+void PrintTo(const ExtremeDrawCase& c, std::ostream* os) { *os << c.Name; }
 
 class ExtremeDrawTest : public ::testing::TestWithParam<ExtremeDrawCase> {};
 
