@@ -70,9 +70,12 @@ bool ParseToken(std::string_view t, double& value) {
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+// At most 24 bytes of a token for a message, cut before a character, never inside one (UTF-8).
 std::string Shortened(std::string_view token) {
   if (token.size() <= 24) return std::string(token);
-  return std::string(token.substr(0, 24)) + "...";
+  std::size_t cut = 24;
+  while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(token.substr(0, cut)) + "...";
 }
 
 // Walks the numbers of a pattern file one after another, keeping the line for messages.

@@ -234,6 +234,12 @@ struct RefusalCase {
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += piece;
+  return out;
+}
+
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, RefusesWithAClearMessageAndLeavesTheStateExactlyAsItWas) {
@@ -273,6 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Overflow", "1 0 1 1 1e400 0", false, {"\"1e400\"", "not a number"}},
         RefusalCase{"LongTokenIsShortened", "1 0 1 1 " + std::string(100, 'z') + " 0", false,
                     {"\"" + std::string(24, 'z') + "...\""}},
+        RefusalCase{"LongTokenIsCutBetweenCharacters", "1 0 1 1 a" + Repeated("\u00E9", 20) + " 0", false,
+                    {"\"a" + Repeated("\u00E9", 11) + "...\""}},
         RefusalCase{"NegativeOutputs", "-1 2 2 4", false, {"number of output units is -1", "0 to 32767"}},
         RefusalCase{"NegativeHidden", "1 -2 2 4", false, {"number of hidden units is -2"}},
         RefusalCase{"NegativeInputs", "1 2 -2 4", false, {"number of input units is -2"}},
