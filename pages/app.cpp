@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "frame/page.h"
+
 namespace quorvel {
 
 App::App(NetworkState& state, Dialogs& dialogs) : state_(state), dialogs_(dialogs) {
@@ -17,6 +19,14 @@ QWidget* App::Open(PageId id) {
     if (!factory) return nullptr;
     slot = factory(*this);
     if (!slot) return nullptr;
+    // A page closed by its own close box is unloaded at once: Find() forgets it before the
+    // deferred deletion, so the next Open() creates it anew.
+    if (auto* page = qobject_cast<Page*>(slot.data())) {
+      connect(page, &Page::Unloading, this, [this, id, page] {
+        auto& current = pages_[static_cast<int>(id)];
+        if (current == page) current = nullptr;
+      });
+    }
   }
   QWidget* page = slot;
   page->show();
