@@ -100,7 +100,7 @@ void Multilayer::BuildControls() {
   label3_ = MakeLabel(this, "Label3",
                       QStringLiteral("Quorvel-lite, a teaching tool for small multilayer perceptrons: "
                                      "value units and sigmoid units trained by back-propagation."),
-                      9180, 90, 4845, 660);
+                      8730, 90, 5295, 660);
   label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   MakeLine(this, "Line1", true, 120, 840, 13905);
 
@@ -143,24 +143,24 @@ void Multilayer::BuildControls() {
   MakeLine(this, "Line2", false, 4500, 945, 5790);
 
   // Second column: start ranges of weights and thresholds, learning rate.
-  frame6_ = MakeGroup(this, "Frame6", QStringLiteral("Choose Starting Weights"), 4560, 945, 4500, 1065);
+  frame6_ = MakeGroup(this, "Frame6", QStringLiteral("Choose Starting Weights"), 4560, 945, 4050, 1065);
   optionDefaultWts_ = MakeOption(frame6_, "OptionDefaultWts", QStringLiteral("Default Starts For Weights"), 180, 330);
   optionNoDefaultWts_ =
       MakeOption(frame6_, "OptionNoDefaultWts", QStringLiteral("User Defined Starts For Weights"), 180, 660);
   // "Default Starts For Weights" changes no start setting.
   connect(optionNoDefaultWts_, &QRadioButton::clicked, this, [this] { app_.Open(PageId::WeightStart); });
 
-  weightTitle_ = MakeLabel(this, "WeightTitle", QStringLiteral("Current Weight Settings"), 4560, 2085, 4500, 300);
+  weightTitle_ = MakeLabel(this, "WeightTitle", QStringLiteral("Current Weight Settings"), 4560, 2085, 4050, 300);
   QFont headFont = weightTitle_->font();
   headFont.setBold(true);
   weightTitle_->setFont(headFont);
-  maxWtLabel_ = MakeLabel(this, "MaxWtLabel", QStringLiteral("MaxWt"), 4740, 2385, 4320, 285);
-  minWtLabel_ = MakeLabel(this, "MinWtLabel", QStringLiteral("MinWt"), 4740, 2670, 4320, 285);
-  wtSignLabel_ = MakeLabel(this, "WtSignLabel", QStringLiteral("WtSign"), 4740, 2955, 4320, 285);
+  maxWtLabel_ = MakeLabel(this, "MaxWtLabel", QStringLiteral("MaxWt"), 4740, 2385, 3870, 285);
+  minWtLabel_ = MakeLabel(this, "MinWtLabel", QStringLiteral("MinWt"), 4740, 2670, 3870, 285);
+  wtSignLabel_ = MakeLabel(this, "WtSignLabel", QStringLiteral("WtSign"), 4740, 2955, 3870, 285);
 
-  MakeLine(this, "Line5", true, 4620, 3315, 4380);
+  MakeLine(this, "Line5", true, 4620, 3315, 3930);
 
-  frame5_ = MakeGroup(this, "Frame5", QStringLiteral("Choose Starting Thresholds"), 4560, 3405, 4500, 1065);
+  frame5_ = MakeGroup(this, "Frame5", QStringLiteral("Choose Starting Thresholds"), 4560, 3405, 4050, 1065);
   optionDefaultBias_ =
       MakeOption(frame5_, "OptionDefaultBias", QStringLiteral("Default Starts For Thresholds"), 180, 330);
   optionNoDefaultBias_ =
@@ -173,58 +173,58 @@ void Multilayer::BuildControls() {
   });
   connect(optionNoDefaultBias_, &QRadioButton::clicked, this, [this] { app_.Open(PageId::BiasStart); });
 
-  biasTitle_ = MakeLabel(this, "BiasTitle", QStringLiteral("Current Threshold Settings"), 4560, 4545, 4500, 300);
+  biasTitle_ = MakeLabel(this, "BiasTitle", QStringLiteral("Current Threshold Settings"), 4560, 4545, 4050, 300);
   biasTitle_->setFont(headFont);
-  maxBiasLabel_ = MakeLabel(this, "MaxBiasLabel", QStringLiteral("MaxBias"), 4740, 4845, 4320, 285);
-  minBiasLabel_ = MakeLabel(this, "MinBiasLabel", QStringLiteral("MinBias"), 4740, 5130, 4320, 285);
-  biasSignLabel_ = MakeLabel(this, "BiasSignLabel", QStringLiteral("BiasSign"), 4740, 5415, 4320, 285);
+  maxBiasLabel_ = MakeLabel(this, "MaxBiasLabel", QStringLiteral("MaxBias"), 4740, 4845, 3870, 285);
+  minBiasLabel_ = MakeLabel(this, "MinBiasLabel", QStringLiteral("MinBias"), 4740, 5130, 3870, 285);
+  biasSignLabel_ = MakeLabel(this, "BiasSignLabel", QStringLiteral("BiasSign"), 4740, 5415, 3870, 285);
 
-  rateLabel_ = MakeLabel(this, "RateLabel", QStringLiteral("Choose A Learning Rate"), 4560, 5835, 4500, 300);
+  rateLabel_ = MakeLabel(this, "RateLabel", QStringLiteral("Choose A Learning Rate"), 4560, 5835, 4050, 300);
   rateLabel_->setFont(headFont);
-  lRateSlider_ = Place(new Slider(0, 200, 1, 5, this), "LRateSlider", 4560, 6195, 3240, 420);
-  lRateBox_ = MakeBox(this, "LRateBox", QStringLiteral("0.50"), 7920, 6225, 1140);
+  lRateSlider_ = Place(new Slider(0, 200, 1, 5, this), "LRateSlider", 4560, 6195, 2790, 420);
+  lRateBox_ = MakeBox(this, "LRateBox", QStringLiteral("0.50"), 7470, 6225, 1140);
   connect(lRateSlider_, &Slider::Scroll, this, &Multilayer::LRateSliderScroll);
 
-  MakeLine(this, "Line3", false, 9120, 945, 5790);
+  MakeLine(this, "Line3", false, 8670, 945, 5790);
 
   // Third column: hit criterion, stopping rules, epochs, printouts, buttons.
   minErrorLabel_ = MakeLabel(this, "MinErrorLabel",
-                             QStringLiteral("Set The Minimum Level Of Squared Error To Define A \"Hit\""), 9180, 945,
-                             4845, 540);
+                             QStringLiteral("Set The Minimum Level Of Squared Error To Define A \"Hit\""), 8730, 945,
+                             5295, 540);
   minErrorLabel_->setFont(headFont);
-  minErrorSlider_ = Place(new Slider(0, 100, 1, 5, this), "MinErrorSlider", 9180, 1500, 3585, 420);
+  minErrorSlider_ = Place(new Slider(0, 100, 1, 5, this), "MinErrorSlider", 8730, 1500, 4035, 420);
   minErrorBox_ = MakeBox(this, "MinErrorBox", QStringLiteral("0.01"), 12885, 1530, 1140);
   connect(minErrorSlider_, &Slider::Click, this, &Multilayer::MinErrorSliderClick);
 
   convergenceFrame_ =
-      MakeGroup(this, "ConvergenceFrame", QStringLiteral("Choose Method(s) For Ending Training"), 9180, 2070, 4845, 1065);
+      MakeGroup(this, "ConvergenceFrame", QStringLiteral("Choose Method(s) For Ending Training"), 8730, 2070, 5295, 1065);
   check1_[0] = Place(new QCheckBox(QStringLiteral("End After A Maximum Number Of Training Epochs"), convergenceFrame_),
-                     "Check1_0", 180, 330, 4590, 330);
+                     "Check1_0", 180, 330, 5040, 330);
   check1_[1] = Place(new QCheckBox(QStringLiteral("End When There Are All \"Hits\" And No \"Misses\""), convergenceFrame_),
-                     "Check1_1", 180, 660, 4590, 330);
+                     "Check1_1", 180, 660, 5040, 330);
 
   maxSweepsLabel_ =
-      MakeLabel(this, "MaxSweepsLabel", QStringLiteral("Choose The Maximum Number Of Epochs"), 9180, 3240, 4845, 300);
+      MakeLabel(this, "MaxSweepsLabel", QStringLiteral("Choose The Maximum Number Of Epochs"), 8730, 3240, 5295, 300);
   maxSweepsLabel_->setFont(headFont);
-  sweepsBox_ = MakeBox(this, "SweepsBox", QStringLiteral("1000"), 9180, 3570, 1200);
-  sweepsUpDown_ = Place(new UpDown(sweepsBox_, 1, 50000, 100, this), "SweepsUpDown", 10380, 3570, 270, 360);
+  sweepsBox_ = MakeBox(this, "SweepsBox", QStringLiteral("1000"), 8730, 3570, 1200);
+  sweepsUpDown_ = Place(new UpDown(sweepsBox_, 1, 50000, 100, this), "SweepsUpDown", 9930, 3570, 270, 360);
 
   printSweepsLabel_ = MakeLabel(this, "PrintSweepsLabel",
-                                QStringLiteral("Choose # Of Epochs Between Printouts Of Training Information"), 9180,
-                                4050, 4845, 540);
+                                QStringLiteral("Choose # Of Epochs Between Printouts Of Training Information"), 8730,
+                                4050, 5295, 540);
   printSweepsLabel_->setFont(headFont);
-  printSweepsBox_ = MakeBox(this, "PrintSweepsBox", QStringLiteral("100"), 9180, 4620, 1200);
+  printSweepsBox_ = MakeBox(this, "PrintSweepsBox", QStringLiteral("100"), 8730, 4620, 1200);
   printSweepsUpDown_ =
-      Place(new UpDown(printSweepsBox_, 1, 10000, 10, this), "PrintSweepsUpDown", 10380, 4620, 270, 360);
+      Place(new UpDown(printSweepsBox_, 1, 10000, 10, this), "PrintSweepsUpDown", 9930, 4620, 270, 360);
 
-  MakeLine(this, "Line4", true, 9240, 5160, 4725);
+  MakeLine(this, "Line4", true, 8790, 5160, 5175);
 
-  startTraining_ = Place(new QPushButton(QStringLiteral("Start Training"), this), "StartTraining", 9180, 5325, 2340, 600);
-  continue_ = Place(new QPushButton(QStringLiteral("Continue Training"), this), "Continue", 11685, 5325, 2340, 600);
-  testRecall_ = Place(new QPushButton(QStringLiteral("Test Recall"), this), "TestRecall", 9180, 6060, 2340, 600);
-  command2_ = Place(new QPushButton(QStringLiteral("Exit"), this), "Command2", 11685, 6060, 2340, 600);
+  startTraining_ = Place(new QPushButton(QStringLiteral("Start Training"), this), "StartTraining", 8730, 5325, 2565, 600);
+  continue_ = Place(new QPushButton(QStringLiteral("Continue Training"), this), "Continue", 11460, 5325, 2565, 600);
+  testRecall_ = Place(new QPushButton(QStringLiteral("Test Recall"), this), "TestRecall", 8730, 6060, 2565, 600);
+  command2_ = Place(new QPushButton(QStringLiteral("Exit"), this), "Command2", 11460, 6060, 2565, 600);
   // Shown only while a run is in progress, where Continue Training sits between runs.
-  stopTraining_ = Place(new QPushButton(QStringLiteral("Stop Training"), this), "StopTraining", 11685, 5325, 2340, 600);
+  stopTraining_ = Place(new QPushButton(QStringLiteral("Stop Training"), this), "StopTraining", 11460, 5325, 2565, 600);
   stopTraining_->hide();
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
