@@ -6,7 +6,6 @@
 // same order.
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/activation.h"
 #include "engine/kernels.h"
@@ -14,9 +13,7 @@
 
 namespace quorvel::small {
 
-// Largest layer sizes handled here: the hidden and output layers fit one 8-double chunk of a
-// matrix row (lanes 0..7, slot 0 included), so every row loop below runs over exactly 8 lanes
-// and compiles to straight-line code. Lanes that hold no unit are computed and never used.
+// Largest layer sizes handled here.
 inline constexpr int kMaxInputs = 16;
 inline constexpr int kLanes = kernels::kChunk;
 
@@ -29,31 +26,22 @@ using kernels::UnitKind;
 struct SmallNetwork {
   int nIn = 0, nHid = 0, nOut = 0;
   bool direct = false;
-  UnitKind hidKind[kLanes] = {};
-  UnitKind outKind[kLanes] = {};
-  // All bits set in the lanes of units whose incoming weights change.
-  struct LaneMaskPairs {
-    long long m[kLanes / 2] __attribute__((vector_size(16)));
-    void Set(int lane) { m[lane / 2][lane % 2] = -1; }
-  };
-  LaneMaskPairs hidLearns{}, outLearns{};
-  alignas(64) double hidNet[kLanes] = {}, hidAct[kLanes] = {}, hidThr[kLanes] = {};
-  double hidErr[kLanes] = {}, hidCoef[kLanes] = {};
-  double outNet[kLanes] = {}, outAct[kLanes] = {}, outThr[kLanes] = {};
-  double outErr[kLanes] = {}, outTarget[kLanes] = {}, outCoef[kLanes] = {};
+  // Only the lanes of units are ever read, each after it is written, so nothing is cleared.
+  UnitKind hidKind[kLanes];
+  UnitKind outKind[kLanes];
+  double hidNet[kLanes], hidAct[kLanes], hidThr[kLanes], hidErr[kLanes], hidCoef[kLanes];
+  double outNet[kLanes], outAct[kLanes], outThr[kLanes], outErr[kLanes], outTarget[kLanes], outCoef[kLanes];
   const double* x = nullptr;  // inputs of the pattern last presented (index 1..nIn)
 
   explicit SmallNetwork(const NetworkState& s)
       : nIn(s.NumInputs), nHid(s.NumHidden), nOut(s.NumOutputs), direct(s.DirectConnections) {
     for (int h = 1; h <= nHid; ++h) {
       hidKind[h] = kernels::KindOf(s.HiddenUnits[h].UnitType);
-      if (hidKind[h] != UnitKind::Keep) hidLearns.Set(h);
       hidAct[h] = s.HiddenUnits[h].Activity;
       hidThr[h] = s.HiddenUnits[h].Threshold;
     }
     for (int o = 1; o <= nOut; ++o) {
       outKind[o] = kernels::KindOf(s.OutputUnits[o].UnitType);
-      if (outKind[o] != UnitKind::Keep) outLearns.Set(o);
       outAct[o] = s.OutputUnits[o].Activity;
       outThr[o] = s.OutputUnits[o].Threshold;
     }
@@ -69,70 +57,45 @@ struct SmallNetwork {
     }
   }
 
-  // Two lanes at a time in the baseline instruction set: rows are read and written in the same
-  // 16-byte pieces, so a row written by one pattern's update is read back by the next pattern's
-  // forward pass straight from the store buffer.
-  typedef double Pair __attribute__((vector_size(16)));
-  typedef long long PairMask __attribute__((vector_size(16)));
-  static Pair LoadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-  // net[lane] = 0 + sum over rows r = 1..rows of x[r] * m(r, lane), r in increasing order,
-  // continued from `net` unless kFromZero.
+  // net[u] = 0 + sum over rows r = 1..rows of x[r] * m(r, u), r in increasing order, for units
+  // u = 1..last; continued from `net` unless kFromZero.
+  // One unit's sum at a time, in a register: the matrices are a few lines long, so reading
+  // them by column costs nothing.
   template <bool kFromZero>
-  static void SumRows(double* net, const double* x, const Matrix& m, int rows) {
-    Pair acc[kLanes / 2];
-    _Pragma("GCC unroll 8")
-    for (int l = 0; l < kLanes / 2; ++l) {
-      if constexpr (kFromZero) {
-        acc[l] = Pair{};
-      } else {
-        acc[l] = LoadPair(net + 2 * l);
-      }
+  static void SumRows(double* net, const double* x, const Matrix& m, int rows, int last) {
+    const double* base = m.Row(0);
+    const std::size_t stride = m.Stride();
+    for (int l = 1; l <= last; ++l) {
+      double a = kFromZero ? 0.0 : net[l];
+      const double* w = base + l;
+      for (int r = 1; r <= rows; ++r) a += x[r] * w[static_cast<std::size_t>(r) * stride];
+      net[l] = a;
     }
-    for (int r = 1; r <= rows; ++r) {
-      const double xr = x[r];
-      const double* w = m.Row(r);
-      _Pragma("GCC unroll 8") for (int l = 0; l < kLanes / 2; ++l) acc[l] += xr * LoadPair(w + 2 * l);
-    }
-    _Pragma("GCC unroll 8")
-    for (int l = 0; l < kLanes / 2; ++l) StorePair(net + 2 * l, acc[l]);
   }
 
-  // m(r, lane) += coef[lane] * x[r] for the lanes of units that learn; other lanes keep their bits.
-  static void UpdateRow(double* w, const double* coef, const LaneMaskPairs& learns, double xr) {
-    _Pragma("GCC unroll 8")
-    for (int l = 0; l < kLanes / 2; ++l) {
-      const Pair old = LoadPair(w + 2 * l);
-      const Pair changed = old + LoadPair(coef + 2 * l) * xr;
-      StorePair(w + 2 * l, reinterpret_cast<Pair>((reinterpret_cast<PairMask>(changed) & learns.m[l]) |
-                                                  (reinterpret_cast<PairMask>(old) & ~learns.m[l])));
-    }
+  // m(r, u) += coef[u] * x[r] for the units u = 1..last that learn.
+  static void UpdateRow(double* __restrict w, const double* coef, const UnitKind* kind, double xr, int last) {
+    for (int l = 1; l <= last; ++l)
+      if (kind[l] != UnitKind::Keep) w[l] += coef[l] * xr;
   }
 
   void Forward(const NetworkState& s, int p) {
     x = s.InputPatterns.Row(p);
-    if (nHid > 0) SumRows<true>(hidNet, x, s.InputHiddenWeights, nIn);
+    if (nHid > 0) SumRows<true>(hidNet, x, s.InputHiddenWeights, nIn, nHid);
     for (int h = 1; h <= nHid; ++h) Activate(hidKind[h], hidNet[h], hidThr[h], hidAct[h]);
     if (nHid > 0) {
-      SumRows<true>(outNet, hidAct, s.HiddenOutputWeights, nHid);
-      if (direct) SumRows<false>(outNet, x, s.InputOutputWeights, nIn);
+      SumRows<true>(outNet, hidAct, s.HiddenOutputWeights, nHid, nOut);
+      if (direct) SumRows<false>(outNet, x, s.InputOutputWeights, nIn, nOut);
     } else if (direct) {
-      SumRows<true>(outNet, x, s.InputOutputWeights, nIn);
+      SumRows<true>(outNet, x, s.InputOutputWeights, nIn, nOut);
     } else {
-      _Pragma("GCC unroll 8")
-      for (int l = 0; l < kLanes; ++l) outNet[l] = 0.0;
+      for (int o = 1; o <= nOut; ++o) outNet[o] = 0.0;
     }
     for (int o = 1; o <= nOut; ++o) Activate(outKind[o], outNet[o], outThr[o], outAct[o]);
     const double* target = s.TargetPatterns.Row(p);
-    _Pragma("GCC unroll 8")
-    for (int l = 0; l < kLanes; ++l) {
-      outTarget[l] = target[l];
-      outErr[l] = outTarget[l] - outAct[l];
+    for (int o = 1; o <= nOut; ++o) {
+      outTarget[o] = target[o];
+      outErr[o] = outTarget[o] - outAct[o];
     }
   }
 
@@ -156,13 +119,13 @@ struct SmallNetwork {
     }
     for (int h = 1; h <= nHid; ++h) {
       double* w = s.HiddenOutputWeights.Row(h);
-      UpdateRow(w, outCoef, outLearns, hidAct[h]);
+      UpdateRow(w, outCoef, outKind, hidAct[h], nOut);
       double e = 0.0;
       for (int o = 1; o <= nOut; ++o) e += w[o] * outErr[o];
       hidErr[h] = e;
     }
     if (direct)
-      for (int i = 1; i <= nIn; ++i) UpdateRow(s.InputOutputWeights.Row(i), outCoef, outLearns, x[i]);
+      for (int i = 1; i <= nIn; ++i) UpdateRow(s.InputOutputWeights.Row(i), outCoef, outKind, x[i], nOut);
     for (int h = 1; h <= nHid; ++h) {
       const double a = hidAct[h];
       if (hidKind[h] == UnitKind::Value) {
@@ -178,7 +141,7 @@ struct SmallNetwork {
       }
     }
     if (nHid > 0)
-      for (int i = 1; i <= nIn; ++i) UpdateRow(s.InputHiddenWeights.Row(i), hidCoef, hidLearns, x[i]);
+      for (int i = 1; i <= nIn; ++i) UpdateRow(s.InputHiddenWeights.Row(i), hidCoef, hidKind, x[i], nHid);
   }
 
   double PatternSSE() const {

@@ -1,6 +1,7 @@
-// The engine's training epoch, measuring pass and forward pass must give exactly the bits of the
-// plain loops in reference_loops.h: every weight, threshold, activity, net input, error, target,
-// the pattern order, the total SSE and the hits, over several epochs.
+// The engine's training epoch, measuring pass and forward pass must give
+// exactly the bits of the plain loops in reference_loops.h: every weight,
+// threshold, activity, net input, error, target, the pattern order, the total
+// SSE and the hits, over several epochs.
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,26 @@ namespace quorvel {
 namespace {
 
 struct Shape {
-  const char* name;
+  const char *name;
   int inputs, hidden, outputs, patterns;
   bool direct;
 };
 
-// Network types, plus units whose type was cleared (they keep their activity and never learn).
+// Network types, plus units whose type was cleared (they keep their activity
+// and never learn).
 struct Types {
-  const char* name;
-  const char* networkType;
+  const char *name;
+  const char *networkType;
   std::vector<int> blankHidden;  // hidden units whose UnitType is made empty
   std::vector<int> blankOutput;  // output units whose UnitType is made empty
 };
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Deterministic pattern values: inputs in [-1, 1) with exact 0 and 1 among them, targets 0, 1 or
-// in between, so that every branch of both unit types is reached.
-void FillPatterns(NetworkState& s, int inputs, int outputs, int patterns, std::uint32_t seed) {
+// Deterministic pattern values: inputs in [-1, 1) with exact 0 and 1 among
+// them, targets 0, 1 or in between, so that every branch of both unit types is
+// reached.
+void FillPatterns(NetworkState &s, int inputs, int outputs, int patterns, std::uint32_t seed) {
   s.NumInputs = inputs;
   s.NumOutputs = outputs;
   s.NumPatterns = patterns;
@@ -64,11 +67,11 @@ void FillPatterns(NetworkState& s, int inputs, int outputs, int patterns, std::u
 }
 
 // Both states get their own seed source giving the same sequence of seeds.
-void InstallSeeds(NetworkState& s) {
+void InstallSeeds(NetworkState &s) {
   s.Random.SetSeedSource([n = std::uint64_t{20261218}]() mutable { return n++; });
 }
 
-void BuildNetwork(NetworkState& s, const Shape& shape, const Types& types, bool freeze, bool randomize) {
+void BuildNetwork(NetworkState &s, const Shape &shape, const Types &types, bool freeze, bool randomize) {
   FillPatterns(s, shape.inputs, shape.outputs, shape.patterns, 7u * static_cast<std::uint32_t>(shape.inputs) + 1u);
   s.NumHidden = shape.hidden;
   AllocateNetwork(s);
@@ -96,21 +99,25 @@ void BuildNetwork(NetworkState& s, const Shape& shape, const Types& types, bool 
   InitializeThresholds(s);
 }
 
-void ExpectSameUnits(const std::vector<UnitRecord>& a, const std::vector<UnitRecord>& b, const char* layer) {
+void ExpectSameUnits(const std::vector<UnitRecord> &a, const std::vector<UnitRecord> &b, const char *layer) {
   ASSERT_EQ(a.size(), b.size()) << layer;
   for (std::size_t u = 0; u < a.size(); ++u) {
     EXPECT_EQ(a[u].UnitType, b[u].UnitType) << layer << " unit " << u;
-    EXPECT_TRUE(SameBits(a[u].NetInput, b[u].NetInput)) << layer << " unit " << u << " NetInput " << a[u].NetInput << " vs " << b[u].NetInput;
-    EXPECT_TRUE(SameBits(a[u].Threshold, b[u].Threshold)) << layer << " unit " << u << " Threshold " << a[u].Threshold << " vs " << b[u].Threshold;
-    EXPECT_TRUE(SameBits(a[u].Activity, b[u].Activity)) << layer << " unit " << u << " Activity " << a[u].Activity << " vs " << b[u].Activity;
+    EXPECT_TRUE(SameBits(a[u].NetInput, b[u].NetInput))
+        << layer << " unit " << u << " NetInput " << a[u].NetInput << " vs " << b[u].NetInput;
+    EXPECT_TRUE(SameBits(a[u].Threshold, b[u].Threshold))
+        << layer << " unit " << u << " Threshold " << a[u].Threshold << " vs " << b[u].Threshold;
+    EXPECT_TRUE(SameBits(a[u].Activity, b[u].Activity))
+        << layer << " unit " << u << " Activity " << a[u].Activity << " vs " << b[u].Activity;
     EXPECT_TRUE(SameBits(a[u].Target, b[u].Target)) << layer << " unit " << u << " Target";
-    EXPECT_TRUE(SameBits(a[u].Error, b[u].Error)) << layer << " unit " << u << " Error " << a[u].Error << " vs " << b[u].Error;
+    EXPECT_TRUE(SameBits(a[u].Error, b[u].Error))
+        << layer << " unit " << u << " Error " << a[u].Error << " vs " << b[u].Error;
   }
 }
 
-// Every slot of the matrix, including slot 0 and the row padding beyond the last column, which
-// the engine must leave alone.
-void ExpectSameMatrix(const Matrix& a, const Matrix& b, const char* name) {
+// Every slot of the matrix, including slot 0 and the row padding beyond the
+// last column, which the engine must leave alone.
+void ExpectSameMatrix(const Matrix &a, const Matrix &b, const char *name) {
   ASSERT_EQ(a.LastRow(), b.LastRow()) << name;
   ASSERT_EQ(a.LastCol(), b.LastCol()) << name;
   if (!a.IsAllocated()) return;
@@ -123,7 +130,7 @@ void ExpectSameMatrix(const Matrix& a, const Matrix& b, const char* name) {
   EXPECT_EQ(differing, 0) << name;
 }
 
-void ExpectSameNetwork(const NetworkState& a, const NetworkState& b) {
+void ExpectSameNetwork(const NetworkState &a, const NetworkState &b) {
   ExpectSameUnits(a.InputUnits, b.InputUnits, "input");
   ExpectSameUnits(a.HiddenUnits, b.HiddenUnits, "hidden");
   ExpectSameUnits(a.OutputUnits, b.OutputUnits, "output");
@@ -133,8 +140,9 @@ void ExpectSameNetwork(const NetworkState& a, const NetworkState& b) {
   EXPECT_EQ(a.PatternOrder, b.PatternOrder);
 }
 
-// Trains both states for `epochs` epochs, each followed by a measuring pass, comparing after each.
-void TrainAndCompare(NetworkState& fast, NetworkState& plain, int epochs) {
+// Trains both states for `epochs` epochs, each followed by a measuring pass,
+// comparing after each.
+void TrainAndCompare(NetworkState &fast, NetworkState &plain, int epochs) {
   for (int epoch = 1; epoch <= epochs; ++epoch) {
     SCOPED_TRACE("epoch " + std::to_string(epoch));
     TrainEpoch(fast);
@@ -149,6 +157,9 @@ void TrainAndCompare(NetworkState& fast, NetworkState& plain, int epochs) {
   }
 }
 
+// Small networks (as 2-2-1) take scalar loops, larger ones the vector row
+// loops; the sizes are chosen on both sides of that boundary, with layers that
+// end inside a vector and no hidden units.
 const Shape kShapes[] = {
     {"2_2_1", 2, 2, 1, 4, false},
     {"2_2_1_direct", 2, 2, 1, 4, true},
@@ -156,8 +167,12 @@ const Shape kShapes[] = {
     {"1_0_3_direct", 1, 0, 3, 3, true},
     {"13_7_5", 13, 7, 5, 11, false},
     {"13_7_5_direct", 13, 7, 5, 11, true},
-    {"64_32_10", 64, 32, 10, 40, false},
-    {"64_32_10_direct", 64, 32, 10, 40, true},
+    {"3_8_1", 3, 8, 1, 5, false},
+    {"19_11_9", 19, 11, 9, 13, false},
+    {"19_11_9_direct", 19, 11, 9, 13, true},
+    {"20_0_3_direct", 20, 0, 3, 7, true},
+    {"64_32_10", 64, 32, 10, 41, false},
+    {"64_32_10_direct", 64, 32, 10, 41, true},
 };
 
 const Types kTypes[] = {
@@ -175,7 +190,7 @@ using Case = std::tuple<Shape, Types, bool, bool>;
 class BitIdentity : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BitIdentity, EpochsAndMeasuringPassesMatchThePlainLoops) {
-  const auto& [shape, types, freeze, randomize] = GetParam();
+  const auto &[shape, types, freeze, randomize] = GetParam();
   NetworkState fast, plain;
   BuildNetwork(fast, shape, types, freeze, randomize);
   BuildNetwork(plain, shape, types, freeze, randomize);
@@ -184,7 +199,7 @@ TEST_P(BitIdentity, EpochsAndMeasuringPassesMatchThePlainLoops) {
 }
 
 TEST_P(BitIdentity, ForwardPassOfEveryPatternMatchesThePlainLoops) {
-  const auto& [shape, types, freeze, randomize] = GetParam();
+  const auto &[shape, types, freeze, randomize] = GetParam();
   NetworkState fast, plain;
   BuildNetwork(fast, shape, types, freeze, randomize);
   BuildNetwork(plain, shape, types, freeze, randomize);
@@ -201,16 +216,18 @@ TEST_P(BitIdentity, ForwardPassOfEveryPatternMatchesThePlainLoops) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, BitIdentity,
-    ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kTypes), ::testing::Bool(), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<Case>& param) {
-      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
-             (std::get<2>(param.param) ? "_Frozen" : "_Trained") + (std::get<3>(param.param) ? "_Shuffled" : "_InOrder");
-    });
+INSTANTIATE_TEST_SUITE_P(Shapes, BitIdentity,
+                         ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kTypes),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Case> &param) {
+                           return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
+                                  (std::get<2>(param.param) ? "_Frozen" : "_Trained") +
+                                  (std::get<3>(param.param) ? "_Shuffled" : "_InOrder");
+                         });
 
-// One state whose shape, connections, unit types and pattern set change between epochs, as they
-// do between training runs: nothing the engine keeps from one call may leak into the next.
+// One state whose shape, connections, unit types and pattern set change between
+// epochs, as they do between training runs: nothing the engine keeps from one
+// call may leak into the next.
 TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
   const Shape first{"first", 13, 7, 5, 11, true};
   const Types intDev{"IntDev", "IntDev", {}, {}};
@@ -220,7 +237,7 @@ TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
   TrainAndCompare(fast, plain, 2);
 
   // A fresh run with more hidden units and no direct connections.
-  for (NetworkState* s : {&fast, &plain}) {
+  for (NetworkState *s : {&fast, &plain}) {
     AllocateHiddenLayer(*s, 21);
     s->DirectConnections = false;
     s->InputOutputWeights.Clear();
@@ -231,22 +248,24 @@ TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
   TrainAndCompare(fast, plain, 2);
 
   // The same network continued as value units.
-  for (NetworkState* s : {&fast, &plain}) {
+  for (NetworkState *s : {&fast, &plain}) {
     s->NetworkType = std::string(kHybrid2);
     ApplyNetworkType(*s);
   }
   TrainAndCompare(fast, plain, 2);
 
-  // A new pattern set of the same inputs and outputs but other patterns (a generalisation file).
-  for (NetworkState* s : {&fast, &plain}) {
+  // A new pattern set of the same inputs and outputs but other patterns (a
+  // generalisation file).
+  for (NetworkState *s : {&fast, &plain}) {
     const int hidden = s->NumHidden;
     FillPatterns(*s, 13, 5, 29, 99u);
     s->NumHidden = hidden;
   }
   TrainAndCompare(fast, plain, 2);
 
-  // Fewer hidden units again: scratch space sized for the larger network must not matter.
-  for (NetworkState* s : {&fast, &plain}) {
+  // Fewer hidden units again: scratch space sized for the larger network must
+  // not matter.
+  for (NetworkState *s : {&fast, &plain}) {
     AllocateHiddenLayer(*s, 3);
     ApplyNetworkType(*s);
     InitializeWeights(*s);
@@ -255,40 +274,43 @@ TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
   TrainAndCompare(fast, plain, 2);
 }
 
-// Values that overflow the logistic's exponential, a zero learning rate and patterns at the
-// limits must still match bit for bit.
+// Values that overflow the logistic's exponential, a zero learning rate and
+// patterns at the limits must still match bit for bit.
 TEST(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
-  const Shape shape{"extreme", 5, 4, 3, 6, true};
-  for (double rate : {0.0, 40.0}) {
-    SCOPED_TRACE("learning rate " + std::to_string(rate));
-    NetworkState fast, plain;
-    for (NetworkState* s : {&fast, &plain}) {
-      BuildNetwork(*s, shape, Types{"Hybrid2", "Hybrid2", {}, {}}, false, true);
-      s->LearningRate = rate;
-      s->InputPatterns(2, 1) = -1000.0;
-      s->InputPatterns(3, 2) = 1000.0;
-      s->InputPatterns(4, 3) = -0.0;
+  for (const Shape &shape : {Shape{"small", 5, 4, 3, 6, true}, Shape{"large", 20, 9, 3, 6, true}})
+    for (double rate : {0.0, 40.0}) {
+      SCOPED_TRACE(std::string(shape.name) + ", learning rate " + std::to_string(rate));
+      NetworkState fast, plain;
+      for (NetworkState *s : {&fast, &plain}) {
+        BuildNetwork(*s, shape, Types{"Hybrid2", "Hybrid2", {}, {}}, false, true);
+        s->LearningRate = rate;
+        s->InputPatterns(2, 1) = -1000.0;
+        s->InputPatterns(3, 2) = 1000.0;
+        s->InputPatterns(4, 3) = -0.0;
+      }
+      TrainAndCompare(fast, plain, 3);
     }
-    TrainAndCompare(fast, plain, 3);
-  }
 }
 
-// Weights of -0 keep their sign where a unit does not learn and lose it where 0 is added, exactly
-// as in the plain loops; units without a type sit between units that learn.
+// Weights of -0 keep their sign where a unit does not learn and lose it where 0
+// is added, exactly as in the plain loops; units without a type sit between
+// units that learn.
 TEST(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
-  const Shape shape{"zeros", 13, 7, 5, 11, true};
-  const Types types{"IntDevSomeBlank", "IntDev", {2, 5}, {1, 4}};
-  NetworkState fast, plain;
-  for (NetworkState* s : {&fast, &plain}) {
-    BuildNetwork(*s, shape, types, false, true);
-    for (Matrix* m : {&s->InputHiddenWeights, &s->HiddenOutputWeights, &s->InputOutputWeights})
-      for (int r = 1; r <= m->LastRow(); ++r)
-        for (int c = 1; c <= m->LastCol(); ++c)
-          if ((r + c) % 3 == 0) (*m)(r, c) = -0.0;
+  for (const Shape &shape : {Shape{"small", 13, 7, 5, 11, true}, Shape{"large", 19, 11, 9, 13, true}}) {
+    SCOPED_TRACE(shape.name);
+    const Types types{"IntDevSomeBlank", "IntDev", {2, 5}, {1, 4}};
+    NetworkState fast, plain;
+    for (NetworkState *s : {&fast, &plain}) {
+      BuildNetwork(*s, shape, types, false, true);
+      for (Matrix *m : {&s->InputHiddenWeights, &s->HiddenOutputWeights, &s->InputOutputWeights})
+        for (int r = 1; r <= m->LastRow(); ++r)
+          for (int c = 1; c <= m->LastCol(); ++c)
+            if ((r + c) % 3 == 0) (*m)(r, c) = -0.0;
+    }
+    TrainAndCompare(fast, plain, 3);
+    EXPECT_TRUE(std::signbit(fast.InputHiddenWeights(1, 2)));   // hidden unit 2 does not learn
+    EXPECT_TRUE(std::signbit(fast.HiddenOutputWeights(2, 1)));  // output unit 1 does not learn
   }
-  TrainAndCompare(fast, plain, 3);
-  EXPECT_TRUE(std::signbit(fast.InputHiddenWeights(1, 2)));  // hidden unit 2 does not learn
-  EXPECT_TRUE(std::signbit(fast.HiddenOutputWeights(2, 1)));  // output unit 1 does not learn
 }
 
 }  // namespace
