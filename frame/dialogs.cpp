@@ -78,9 +78,11 @@ std::optional<QString> ScriptedDialogs::Input(QWidget*, const QString& prompt, c
                                               const QString& defaultText) {
   Inputs.push_back({prompt, title, defaultText});
   if (InputAnswers.empty()) return std::nullopt;
-  auto a = InputAnswers.front();
+  const bool answered = InputAnswers.front().has_value();
+  const QString text = answered ? *InputAnswers.front() : QString();
   InputAnswers.pop_front();
-  return a;
+  if (!answered) return std::nullopt;
+  return text;
 }
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 
 #include "engine/network_state.h"
 #include "frame/dialogs.h"
+#include "frame/printing.h"
 
 namespace quorvel {
 
@@ -36,6 +37,9 @@ class App : public QObject {
 
   NetworkState& State() { return state_; }
   Dialogs& Ui() { return dialogs_; }
+  // The print seam: the real printer unless a test installed another with SetPrinting.
+  Printing& Printer() { return printing_ ? *printing_ : defaultPrinting_; }
+  void SetPrinting(Printing* printing) { printing_ = printing; }
 
   // Installs the function that creates a page (RegisterAllPages installs the real ones).
   void Register(PageId id, Factory factory);
@@ -62,6 +66,8 @@ class App : public QObject {
  private:
   NetworkState& state_;
   Dialogs& dialogs_;
+  QtPrinting defaultPrinting_;
+  Printing* printing_ = nullptr;
   std::array<Factory, kPageCount> factories_;
   std::array<QPointer<QWidget>, kPageCount> pages_;
 };

@@ -1,0 +1,92 @@
+#include "frame/printing.h"
+
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+namespace quorvel {
+namespace {
+
+// Paints the document on an open painter, page after page. Lines flow from the top of the
+// printable area; a picture is placed at its position on the current page.
+bool Render(QPainter& painter, QPrinter& printer, const PrintDocument& document) {
+  const QRect area = painter.viewport();
+  const double scale = printer.resolution() / 96.0;  // device-independent pixels to printer dots
+  int y = 0;
+  for (const PrintItem& item : document.Items) {
+    if (item.Type == PrintItem::Kind::Picture) {
+      painter.setRenderHint(QPainter::LosslessImageRendering);
+      const QRect target(QPoint(static_cast<int>(item.Position.x() * scale), static_cast<int>(item.Position.y() * scale)),
+                         QSize(static_cast<int>(item.Image.width() * scale), static_cast<int>(item.Image.height() * scale)));
+      painter.drawImage(target, item.Image);
+      y = std::max(y, target.bottom());
+      continue;
+    }
+    QFont font(item.FontFamily.isEmpty() ? QString("Courier") : item.FontFamily);
+    font.setPointSizeF(item.PointSize);
+    font.setBold(item.Bold);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &printer);
+    const QStringList lines = item.Text.split('\n');
+    for (QString line : lines) {
+      line.remove('\r');
+      if (y + metrics.height() > area.height()) {
+        if (!printer.newPage()) return false;
+        y = 0;
+      }
+      // Tabs to the next multiple of eight characters, as a text editor shows them.
+      QString expanded;
+      for (QChar c : line) {
+        if (c == '\t') {
+          do expanded += ' '; while (expanded.size() % 8 != 0);
+        } else {
+          expanded += c;
+        }
+      }
+      painter.drawText(0, y + metrics.ascent(), expanded);
+      y += metrics.height();
+    }
+  }
+  return painter.end();
+}
+
+}  // namespace
+
+PrintOutcome QtPrinting::PrintToPdf(const PrintDocument& document, const QString& path) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  printer.setDocName(document.Title);
+  QPainter painter;
+  if (!painter.begin(&printer)) return {false, QString("The PDF file \"%1\" could not be written.").arg(path)};
+  if (!Render(painter, printer, document)) return {false, QString("The PDF file \"%1\" could not be completed.").arg(path)};
+  return {true, {}};
+}
+
+PrintOutcome QtPrinting::Print(QWidget* parent, const PrintDocument& document) {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) {
+    const auto answer = QMessageBox::question(
+        parent, "Print", "No printer is available on this computer.\nSave the print-out as a PDF file instead?",
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) return {false, {}};
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/print-out.pdf";
+    const QString path = QFileDialog::getSaveFileName(parent, "Save The Print-Out As PDF", start, "PDF files (*.pdf)");
+    if (path.isEmpty()) return {false, {}};
+    return PrintToPdf(document, path);
+  }
+  QPrinter printer(info, QPrinter::HighResolution);
+  printer.setDocName(document.Title);
+  QPainter painter;
+  if (!painter.begin(&printer))
+    return {false, QString("The printer \"%1\" could not be started.").arg(info.printerName())};
+  if (!Render(painter, printer, document))
+    return {false, QString("The print-out on \"%1\" could not be completed.").arg(info.printerName())};
+  return {true, {}};
+}
+
+}  // namespace quorvel
