@@ -422,11 +422,17 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   pendingChangeColour_.reset();
   pendingHitsColour_.reset();
   qApp->installEventFilter(this);
+  deferredActivation_ = nullptr;
   struct EndOfRun {
     Multilayer* page;
     ~EndOfRun() {
       qApp->removeEventFilter(page);
       page->running_ = false;
+      // A window that became active during the run gets its activation now.
+      QWidget* active = page->deferredActivation_;
+      if (active != nullptr && active == QApplication::activeWindow())
+        QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
+      page->deferredActivation_ = nullptr;
     }
   } endOfRun{this};
   RunTraining(app_.State(), *this, progressMaximum);
@@ -565,6 +571,13 @@ bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Close:
       event->ignore();
       return true;
+    case QEvent::WindowActivate:
+      // Another page's activation refresh could act on the state: it runs after the run instead.
+      if (watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        deferredActivation_ = static_cast<QWidget*>(watched);
+        return true;
+      }
+      return false;
     default:
       return false;
   }

@@ -47,7 +47,7 @@ class Multilayer : public Page, private TrainingObserver {
   // The activation refresh: start-range labels, status panel, file label, frame start-up.
   void OnActivate() override;
   // While a run is in progress: swallows user input to every window (except the Stop button and
-  // Escape, which stop the run) and the closing of any page.
+  // Escape, which stop the run), the closing of any page and the activation of other windows.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -148,6 +148,7 @@ class Multilayer : public Page, private TrainingObserver {
   int epochsPerClockCheck_ = 1;
   int epochsToClockCheck_ = 1;
   std::int32_t progressValue_ = 0;
+  QPointer<QWidget> deferredActivation_;
   std::optional<Printout> pendingPrintout_;
   std::optional<BoxColour> pendingChangeColour_;
   std::optional<BoxColour> pendingHitsColour_;

@@ -149,6 +149,16 @@ class Fallback {
   bool used_ = false;
 };
 
+// A page that counts its activation refreshes.
+class CountingPage : public Page {
+ public:
+  CountingPage() : Page("TestMultilayer", "Menu", PageFrame::Design{6000, 5000, 330, 375}) {}
+  int activations = 0;
+
+ protected:
+  void OnActivate() override { ++activations; }
+};
+
 }  // namespace
 
 class MultilayerTest : public QObject {
@@ -172,6 +182,7 @@ class MultilayerTest : public QObject {
   void runStopped_data();
   void runStopped();
   void inputHeldOffDuringRun();
+  void otherPagesActivateAfterRun();
   void activationRefresh_data();
   void activationRefresh();
   void thresholdDefaultsShowAtNextActivation();
@@ -697,6 +708,37 @@ void MultilayerTest::inputHeldOffDuringRun() {
   // After the run the page takes input again.
   QTest::keyClick(Child<QSlider>(page, "LRateSlider"), Qt::Key_End);
   QCOMPARE(rateBox->text(), QString("2"));
+}
+
+// Another page that becomes active while a run is in progress gets its activation refresh only
+// when the run has ended, so it cannot act on the state during the run.
+void MultilayerTest::otherPagesActivateAfterRun() {
+  Fixture f;
+  f.app.Register(PageId::TestMultilayer, [](App&) -> QWidget* { return new CountingPage; });
+  Multilayer* page = f.Open();
+  QVERIFY(page);
+  auto* menu = static_cast<CountingPage*>(f.app.Open(PageId::TestMultilayer));
+  QVERIFY(QTest::qWaitForWindowActive(menu));
+  QCOMPARE(menu->activations, 1);
+  page->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(page));
+  Click(Child<QCheckBox>(page, "Check1_0"));
+  Type(Child<QLineEdit>(page, "MinErrorBox"), "0");
+
+  bool menuActiveDuringRun = false;
+  int activationsDuringRun = -1;
+  QTimer::singleShot(100, page, [&] { menu->activateWindow(); });
+  QTimer::singleShot(500, page, [&] {
+    menuActiveDuringRun = QApplication::activeWindow() == menu;
+    activationsDuringRun = menu->activations;
+    QTest::mouseClick(Child<QPushButton>(page, "StopTraining"), Qt::LeftButton);
+  });
+  Fallback fallback(f.state);
+  Click(Child<QPushButton>(page, "StartTraining"));
+  QVERIFY(!fallback.Used());
+  QVERIFY(menuActiveDuringRun);
+  QCOMPARE(activationsDuringRun, 1);
+  QTRY_COMPARE(menu->activations, 2);
 }
 
 void MultilayerTest::activationRefresh_data() {
