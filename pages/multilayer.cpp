@@ -479,7 +479,12 @@ void Multilayer::RedrawDuringRun() {
     ShowPrintout(*pendingPrintout_, false);
     pendingPrintout_.reset();
   }
-  if (epochProgress_->isVisible()) epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
+  if (epochProgress_->isVisible()) {
+    // The bar would repaint at once on its own; it is painted with the boxes below instead.
+    epochProgress_->setUpdatesEnabled(false);
+    epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
+    epochProgress_->setUpdatesEnabled(true);
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastRedrawNs_ = runClock_.nsecsElapsed();
 }
