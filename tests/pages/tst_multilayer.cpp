@@ -182,6 +182,7 @@ class MultilayerTest : public QObject {
   void runStopped_data();
   void runStopped();
   void inputHeldOffDuringRun();
+  void progressBarMovesDuringRun();
   void otherPagesActivateAfterRun();
   void activationRefresh_data();
   void activationRefresh();
@@ -708,6 +709,33 @@ void MultilayerTest::inputHeldOffDuringRun() {
   // After the run the page takes input again.
   QTest::keyClick(Child<QSlider>(page, "LRateSlider"), Qt::Key_End);
   QCOMPARE(rateBox->text(), QString("2"));
+}
+
+void MultilayerTest::progressBarMovesDuringRun() {
+  Fixture f;
+  Multilayer* page = f.Open();
+  QVERIFY(page);
+  Click(Child<QCheckBox>(page, "Check1_1"));
+  Type(Child<QLineEdit>(page, "SweepsBox"), "100000000");
+  auto* bar = Child<QProgressBar>(page, "EpochProgress");
+  int first = -1, second = -1, epochsAtSecond = -1, maximum = -1;
+  bool shown = false;
+  QTimer::singleShot(200, page, [&] { first = bar->value(); });
+  QTimer::singleShot(400, page, [&] {
+    second = bar->value();
+    epochsAtSecond = f.state.EpochsDone;
+    maximum = bar->maximum();
+    shown = bar->isVisible();
+    QTest::mouseClick(Child<QPushButton>(page, "StopTraining"), Qt::LeftButton);
+  });
+  Fallback fallback(f.state);
+  Click(Child<QPushButton>(page, "StartTraining"));
+  QVERIFY(!fallback.Used());
+  QVERIFY(shown);
+  QCOMPARE(maximum, 100000000);
+  QVERIFY2(first > 0 && first < second && second <= epochsAtSecond,
+           qPrintable(QString("%1 %2 %3").arg(first).arg(second).arg(epochsAtSecond)));
+  QVERIFY(!bar->isVisible());
 }
 
 // Another page that becomes active while a run is in progress gets its activation refresh only
