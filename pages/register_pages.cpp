@@ -1,7 +1,10 @@
 #include "pages/app.h"
 #include "pages/generalize.h"
+#include "pages/jitter_plot.h"
 #include "pages/load_file.h"
 #include "pages/multilayer.h"
+#include "pages/plot_sse_data.h"
+#include "pages/probe_network.h"
 #include "pages/save_results.h"
 #include "pages/start_range_dialog.h"
 #include "pages/test_multilayer.h"
@@ -17,6 +20,9 @@ void RegisterAllPages(App& app) {
   app.Register(PageId::Generalize, [](App& a) -> QWidget* { return new Generalize(a); });
   app.Register(PageId::TestMultilayer, [](App& a) -> QWidget* { return new TestMultilayer(a); });
   app.Register(PageId::SaveResults, [](App& a) -> QWidget* { return new SaveResults(a); });
+  app.Register(PageId::PlotSSEdata, [](App& a) -> QWidget* { return new PlotSSEdata(a); });
+  app.Register(PageId::JitterPlot, [](App& a) -> QWidget* { return new JitterPlot(a); });
+  app.Register(PageId::ProbeNetwork, [](App& a) -> QWidget* { return new ProbeNetwork(a); });
 }
 
 }  // namespace quorvel
