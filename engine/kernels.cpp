@@ -80,26 +80,52 @@ QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, 
   _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) Store<V>(acc[p] + v0 + b * W, a[p][b]);
 }
 
-// The vectors left after whole blocks of B, in blocks of B/2, B/4, ..., 1.
-template <class V, int B, int P>
-QUORVEL_INLINE void AccumulateTail(double* const* acc, const double* const* x, const double* m, std::size_t stride,
-                                   int rows, int v0, int rest, bool fromZero) {
-  if constexpr (B >= 1) {
-    if (rest & B) {
-      AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v0, fromZero);
-      v0 += B * kWidth<V>;
-    }
-    AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v0, rest, fromZero);
+// Calls BLOCK(k) with the compile-time block size k == n, for 1 <= n <= kMax (at most 16).
+#define QUORVEL_WITH_BLOCK(kMax, n, BLOCK)          \
+  switch (n) {                                      \
+    case 1: BLOCK(1); break;                        \
+    case 2: if constexpr (kMax >= 2) BLOCK(2); break;   \
+    case 3: if constexpr (kMax >= 3) BLOCK(3); break;   \
+    case 4: if constexpr (kMax >= 4) BLOCK(4); break;   \
+    case 5: if constexpr (kMax >= 5) BLOCK(5); break;   \
+    case 6: if constexpr (kMax >= 6) BLOCK(6); break;   \
+    case 7: if constexpr (kMax >= 7) BLOCK(7); break;   \
+    case 8: if constexpr (kMax >= 8) BLOCK(8); break;   \
+    case 9: if constexpr (kMax >= 9) BLOCK(9); break;   \
+    case 10: if constexpr (kMax >= 10) BLOCK(10); break; \
+    case 11: if constexpr (kMax >= 11) BLOCK(11); break; \
+    case 12: if constexpr (kMax >= 12) BLOCK(12); break; \
+    case 13: if constexpr (kMax >= 13) BLOCK(13); break; \
+    case 14: if constexpr (kMax >= 14) BLOCK(14); break; \
+    case 15: if constexpr (kMax >= 15) BLOCK(15); break; \
+    default: if constexpr (kMax >= 16) BLOCK(16); break; \
   }
-}
 
-template <class V, int B, int P>
+// Splits a row of `vectors` vectors into as few passes of at most kMax vectors as possible, of
+// nearly equal sizes: each pass reads every row once, keeping its sums in registers.
+template <int kMax>
+struct Passes {
+  int vectors, count, done = 0, pass = 0;
+  explicit Passes(int v) : vectors(v), count((v + kMax - 1) / kMax) {}
+  bool More() const { return pass < count; }
+  int Next() { return (vectors - done + (count - pass) - 1) / (count - pass); }
+  void Advance(int n) {
+    done += n;
+    ++pass;
+  }
+};
+
+template <class V, int kMax, int P>
 QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x, const double* m, std::size_t stride,
                                      int rows, int chunks, bool fromZero) {
-  const int vectors = chunks * (kChunk / kWidth<V>);
-  int v = 0;
-  for (; v + B <= vectors; v += B) AccumulateBlock<V, B, P>(acc, x, m, stride, rows, v * kWidth<V>, fromZero);
-  AccumulateTail<V, B / 2, P>(acc, x, m, stride, rows, v * kWidth<V>, vectors - v, fromZero);
+  for (Passes<kMax> passes(chunks * (kChunk / kWidth<V>)); passes.More();) {
+    const int n = passes.Next();
+    const int v0 = passes.done * kWidth<V>;
+#define QUORVEL_BLOCK(k) AccumulateBlock<V, k, P>(acc, x, m, stride, rows, v0, fromZero)
+    QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
+#undef QUORVEL_BLOCK
+    passes.Advance(n);
+  }
 }
 
 // Row update over the B vectors starting at double v0, optionally summing the next pattern's
@@ -131,26 +157,17 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
   }
 }
 
-template <class V, int B, bool kNext, bool kKeepLanes>
-QUORVEL_INLINE void UpdateTail(double* m, std::size_t stride, int rows, const double* coef, const LaneMask* mask,
-                               const double* x, const double* next, double* acc, int v0, int rest) {
-  if constexpr (B >= 1) {
-    if (rest & B) {
-      UpdateBlock<V, B, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0);
-      v0 += B * kWidth<V>;
-    }
-    UpdateTail<V, B / 2, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0, rest);
-  }
-}
-
-template <class V, int B, bool kNext, bool kKeepLanes>
+template <class V, int kMax, bool kNext, bool kKeepLanes>
 QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int chunks, const double* coef,
                                  const LaneMask* mask, const double* x, const double* next, double* acc) {
-  const int vectors = chunks * (kChunk / kWidth<V>);
-  int v = 0;
-  for (; v + B <= vectors; v += B)
-    UpdateBlock<V, B, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v * kWidth<V>);
-  UpdateTail<V, B / 2, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v * kWidth<V>, vectors - v);
+  for (Passes<kMax> passes(chunks * (kChunk / kWidth<V>)); passes.More();) {
+    const int n = passes.Next();
+    const int v0 = passes.done * kWidth<V>;
+#define QUORVEL_BLOCK(k) UpdateBlock<V, k, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0)
+    QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
+#undef QUORVEL_BLOCK
+    passes.Advance(n);
+  }
 }
 
 template <class V, bool kKeepLanes>
@@ -175,12 +192,21 @@ QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int r
   }
 }
 
-// One instruction set's loops over vectors V: blocks of B1 vectors for one pattern, BB for a
-// batch, BU for updates.
-template <class V, int B1, int BB, int BU>
+// One instruction set's loops over vectors V, with the largest blocks its registers hold: B1
+// vectors for one pattern, BB for a batch, B2 for a pair of patterns, BU for updates, BF for
+// updates that also sum.
+template <class V, int B1, int BB, int B2, int BU, int BF>
 struct LoopSet {
   QUORVEL_INLINE static void Accumulate(double* const* acc, const double* const* x, int count, const double* m,
                                         std::size_t stride, int rows, int chunks, bool fromZero) {
+    // Rows wider than a batch's block are read by pairs of patterns, in fewer passes.
+    if (count >= 2 && B2 > BB && chunks * (kChunk / kWidth<V>) > BB) {
+      for (int p = 0; p + 1 < count; p += 2)
+        AccumulateChunks<V, B2, 2>(acc + p, x + p, m, stride, rows, chunks, fromZero);
+      if (count % 2 == 1)
+        AccumulateChunks<V, B1, 1>(acc + count - 1, x + count - 1, m, stride, rows, chunks, fromZero);
+      return;
+    }
     switch (count) {
       case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, chunks, fromZero); break;
       case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, chunks, fromZero); break;
@@ -199,9 +225,9 @@ struct LoopSet {
                                               const LaneMask* mask, bool keepLanes, const double* x,
                                               const double* next, double* acc) {
     if (keepLanes)
-      UpdateChunks<V, BU, true, true>(m, stride, rows, chunks, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, true>(m, stride, rows, chunks, coef, mask, x, next, acc);
     else
-      UpdateChunks<V, BU, true, false>(m, stride, rows, chunks, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, false>(m, stride, rows, chunks, coef, mask, x, next, acc);
   }
   QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int chunks,
                                                  const double* coef, const LaneMask* mask, bool keepLanes,
@@ -214,8 +240,8 @@ struct LoopSet {
   }
 };
 
-#define QUORVEL_LOOP_SET(suffix, target_attr, V)                                                                  \
-  using Set##suffix = LoopSet<V, 8, 2, 4>;                                                                        \
+#define QUORVEL_LOOP_SET(suffix, target_attr, V, B1, BB, B2, BU, BF)                                              \
+  using Set##suffix = LoopSet<V, B1, BB, B2, BU, BF>;                                                             \
   target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
                                       std::size_t stride, int rows, int chunks, bool fromZero) {                  \
     Set##suffix::Accumulate(acc, x, count, m, stride, rows, chunks, fromZero);                                    \
@@ -239,9 +265,11 @@ struct LoopSet {
   const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                     \
                                 UpdateBackPropagate##suffix};
 
-QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8)
-QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2"))), V4)
-QUORVEL_LOOP_SET(Default, , V2)
+// Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
+// AVX-512, 16 otherwise), so that each row is read in few passes.
+QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, 16, 6, 13, 16, 13)
+QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2"))), V4, 12, 3, 3, 8, 6)
+QUORVEL_LOOP_SET(Default, , V2, 12, 3, 3, 8, 6)
 
 struct Choice {
   const RowLoops* loops;
