@@ -276,15 +276,15 @@ struct Choice {
   const char* name;
 };
 
-Choice Choose() {
+Choice Widest() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return {&kLoopsAvx512, "avx512f"};
   if (__builtin_cpu_supports("avx2")) return {&kLoopsAvx2, "avx2"};
   return {&kLoopsDefault, "default"};
 }
 
-const Choice& Chosen() {
-  static const Choice choice = Choose();
+Choice& Chosen() {
+  static Choice choice = Widest();
   return choice;
 }
 
@@ -292,6 +292,17 @@ const Choice& Chosen() {
 
 const RowLoops& Loops() { return *Chosen().loops; }
 const char* LoopsName() { return Chosen().name; }
+
+bool UseLoops(std::string_view name) {
+  __builtin_cpu_init();
+  Choice choice{};
+  if (name == "avx512f" && __builtin_cpu_supports("avx512f")) choice = {&kLoopsAvx512, "avx512f"};
+  else if (name == "avx2" && __builtin_cpu_supports("avx2")) choice = {&kLoopsAvx2, "avx2"};
+  else if (name == "default") choice = {&kLoopsDefault, "default"};
+  else return false;
+  Chosen() = choice;
+  return true;
+}
 
 UnitKind KindOf(const std::string& unitType) {
   if (unitType == kIntDev) return UnitKind::IntDev;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/network_state.h"
@@ -50,10 +51,13 @@ struct RowLoops {
                               double* back, double* scratch);
 };
 
-// The loops for the widest instructions this processor has (chosen once, at first use).
+// The loops in use: at first, those for the widest instructions this processor has.
 const RowLoops& Loops();
-// Name of the instruction set the loops were compiled for ("avx512f", "avx2" or "default").
+// Name of the instruction set of the loops in use ("avx512f", "avx2" or "default").
 const char* LoopsName();
+// Switches to the loops of instruction set `name`, so that tests and benchmarks can compare
+// them; returns false, changing nothing, when the name is unknown or the processor lacks it.
+bool UseLoops(std::string_view name);
 
 // The unit types, resolved from their strings once per pass.
 enum class UnitKind : std::uint8_t { Keep, IntDev, Value };

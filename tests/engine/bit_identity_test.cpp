@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/activation.h"
+#include "engine/kernels.h"
 #include "engine/network_state.h"
 #include "engine/start_values.h"
 #include "engine/training_epoch.h"
@@ -185,12 +186,36 @@ const Types kTypes[] = {
     {"ValueSomeBlank", "Value", {1, 7}, {3, 10}},
 };
 
-using Case = std::tuple<Shape, Types, bool, bool>;
+// The engine's vector loops exist for several instruction sets; each one this processor has is
+// checked against the plain loops.
+const char* const kLoopSets[] = {"avx512f", "avx2", "default"};
 
-class BitIdentity : public ::testing::TestWithParam<Case> {};
+// Switches to a loop set for one test and back to the widest afterwards.
+class LoopSetScope {
+ public:
+  explicit LoopSetScope(const char* name) : ok_(kernels::UseLoops(name)) {}
+  ~LoopSetScope() {
+    for (const char* name : kLoopSets)
+      if (kernels::UseLoops(name)) break;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+using Case = std::tuple<Shape, Types, bool, bool, const char*>;
+
+class BitIdentity : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (!loops_.ok()) GTEST_SKIP() << "this processor has no " << std::get<4>(GetParam());
+  }
+  LoopSetScope loops_{std::get<4>(GetParam())};
+};
 
 TEST_P(BitIdentity, EpochsAndMeasuringPassesMatchThePlainLoops) {
-  const auto &[shape, types, freeze, randomize] = GetParam();
+  const auto& [shape, types, freeze, randomize, loops] = GetParam();
   NetworkState fast, plain;
   BuildNetwork(fast, shape, types, freeze, randomize);
   BuildNetwork(plain, shape, types, freeze, randomize);
@@ -199,7 +224,7 @@ TEST_P(BitIdentity, EpochsAndMeasuringPassesMatchThePlainLoops) {
 }
 
 TEST_P(BitIdentity, ForwardPassOfEveryPatternMatchesThePlainLoops) {
-  const auto &[shape, types, freeze, randomize] = GetParam();
+  const auto& [shape, types, freeze, randomize, loops] = GetParam();
   NetworkState fast, plain;
   BuildNetwork(fast, shape, types, freeze, randomize);
   BuildNetwork(plain, shape, types, freeze, randomize);
@@ -218,17 +243,26 @@ TEST_P(BitIdentity, ForwardPassOfEveryPatternMatchesThePlainLoops) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BitIdentity,
                          ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kTypes),
-                                            ::testing::Bool(), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<Case> &param) {
+                                            ::testing::Bool(), ::testing::Bool(), ::testing::ValuesIn(kLoopSets)),
+                         [](const ::testing::TestParamInfo<Case>& param) {
                            return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
                                   (std::get<2>(param.param) ? "_Frozen" : "_Trained") +
-                                  (std::get<3>(param.param) ? "_Shuffled" : "_InOrder");
+                                  (std::get<3>(param.param) ? "_Shuffled" : "_InOrder") + "_" +
+                                  std::get<4>(param.param);
                          });
+
+class BitIdentityAcrossChanges : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!loops_.ok()) GTEST_SKIP() << "this processor has no " << GetParam();
+  }
+  LoopSetScope loops_{GetParam()};
+};
 
 // One state whose shape, connections, unit types and pattern set change between
 // epochs, as they do between training runs: nothing the engine keeps from one
 // call may leak into the next.
-TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
+TEST_P(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
   const Shape first{"first", 13, 7, 5, 11, true};
   const Types intDev{"IntDev", "IntDev", {}, {}};
   NetworkState fast, plain;
@@ -276,7 +310,7 @@ TEST(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs) {
 
 // Values that overflow the logistic's exponential, a zero learning rate and
 // patterns at the limits must still match bit for bit.
-TEST(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
+TEST_P(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
   for (const Shape &shape : {Shape{"small", 5, 4, 3, 6, true}, Shape{"large", 20, 9, 3, 6, true}})
     for (double rate : {0.0, 40.0}) {
       SCOPED_TRACE(std::string(shape.name) + ", learning rate " + std::to_string(rate));
@@ -295,7 +329,7 @@ TEST(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
 // Weights of -0 keep their sign where a unit does not learn and lose it where 0
 // is added, exactly as in the plain loops; units without a type sit between
 // units that learn.
-TEST(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
+TEST_P(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
   for (const Shape &shape : {Shape{"small", 13, 7, 5, 11, true}, Shape{"large", 19, 11, 9, 13, true}}) {
     SCOPED_TRACE(shape.name);
     const Types types{"IntDevSomeBlank", "IntDev", {2, 5}, {1, 4}};
@@ -312,6 +346,9 @@ TEST(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
     EXPECT_TRUE(std::signbit(fast.HiddenOutputWeights(2, 1)));  // output unit 1 does not learn
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LoopSets, BitIdentityAcrossChanges, ::testing::ValuesIn(kLoopSets),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace quorvel
