@@ -12,7 +12,8 @@
 // Both sides thus do two forward passes and one weight update per pattern and epoch; the rate
 // shown is patterns per second of that whole epoch.
 //
-// Usage: fann_compare [seconds per measurement, default 0.3]
+// Usage: fann_compare [seconds per measurement, default 0.3] [loops: avx512f, avx2 or default;
+// the widest this processor has unless given]
 
 #include <doublefann.h>
 
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
   using namespace quorvel;
   using namespace quorvel::bench;
   const double budget = argc > 1 ? std::atof(argv[1]) : 0.3;
+  if (argc > 2 && !kernels::UseLoops(argv[2])) {
+    std::fprintf(stderr, "fann_compare: no loops \"%s\" on this processor (avx512f, avx2, default)\n", argv[2]);
+    return 2;
+  }
   std::printf("Vector loops: %s\n", kernels::LoopsName());
   std::printf("Training speed, patterns per second (one training step plus its share of the measuring pass),\n"
               "sigmoid units, best of 5 runs of about %.2f s each.\n\n", budget);
