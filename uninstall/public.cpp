@@ -1,0 +1,22 @@
+#include "uninstall/public.h"
+
+#include <exception>
+
+#include "uninstall/platform.h"
+
+namespace uninstall {
+
+QString SearchForFile(UninstallPlatform& platform, const QString& root, const QString& name) {
+  try {
+    return platform.SearchTreeForFile(root, name);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+QString text::DriveUnreadable(const QString& drive) {
+  return QStringLiteral("The drive \"") + drive + QStringLiteral("\" cannot be read.") + kCR +
+         QStringLiteral("Please choose another drive.");
+}
+
+}  // namespace uninstall
