@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -61,6 +62,12 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, 
 QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
   auto* box = Place(new QLineEdit(text, parent), name, left, top, width, 360);
   return box;
+}
+
+// A design text of a box holding a decimal number, with the user's decimal separator, so that
+// the run reads it in the user's number syntax.
+QString DesignNumberText(const char* text) {
+  return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
 // The slider position for a box's number: hundredths, rounded halves to even, within the range.
@@ -182,7 +189,7 @@ void Multilayer::BuildControls() {
   rateLabel_ = MakeLabel(this, "RateLabel", QStringLiteral("Choose A Learning Rate"), 4560, 5835, 4050, 300);
   rateLabel_->setFont(headFont);
   lRateSlider_ = Place(new Slider(0, 200, 1, 5, this), "LRateSlider", 4560, 6195, 2790, 420);
-  lRateBox_ = MakeBox(this, "LRateBox", QStringLiteral("0.50"), 7470, 6225, 1140);
+  lRateBox_ = MakeBox(this, "LRateBox", DesignNumberText("0.50"), 7470, 6225, 1140);
   connect(lRateSlider_, &Slider::Scroll, this, &Multilayer::LRateSliderScroll);
 
   MakeLine(this, "Line3", false, 8670, 945, 5790);
@@ -193,7 +200,7 @@ void Multilayer::BuildControls() {
                              5295, 540);
   minErrorLabel_->setFont(headFont);
   minErrorSlider_ = Place(new Slider(0, 100, 1, 5, this), "MinErrorSlider", 8730, 1500, 4035, 420);
-  minErrorBox_ = MakeBox(this, "MinErrorBox", QStringLiteral("0.01"), 12885, 1530, 1140);
+  minErrorBox_ = MakeBox(this, "MinErrorBox", DesignNumberText("0.01"), 12885, 1530, 1140);
   connect(minErrorSlider_, &Slider::Click, this, &Multilayer::MinErrorSliderClick);
 
   convergenceFrame_ =
@@ -339,17 +346,14 @@ void Multilayer::OptionDeltaClick(int index) {
   struct TypeChoice {
     std::string_view NetworkType;
     double LearningRate;
-    const char* RateText;
   };
-  static constexpr std::array<TypeChoice, 4> kChoices = {{{kValue, 0.01, "0.01"},
-                                                          {kIntDev, 0.5, "0.5"},
-                                                          {kHybrid1, 0.01, "0.01"},
-                                                          {kHybrid2, 0.5, "0.5"}}};
+  static constexpr std::array<TypeChoice, 4> kChoices = {
+      {{kValue, 0.01}, {kIntDev, 0.5}, {kHybrid1, 0.01}, {kHybrid2, 0.5}}};
   const TypeChoice& choice = kChoices[static_cast<std::size_t>(index)];
   NetworkState& state = app_.State();
   state.NetworkType = std::string(choice.NetworkType);
   state.LearningRate = choice.LearningRate;
-  lRateBox_->setText(QString::fromLatin1(choice.RateText));
+  lRateBox_->setText(GeneralText(choice.LearningRate));
 }
 
 void Multilayer::LRateSliderScroll() { lRateBox_->setText(GeneralText(lRateSlider_->sliderPosition() / 100.0)); }

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -135,7 +136,9 @@ StartRangeDialog::StartRangeDialog(App& app, const StartRangeKind& kind, QWidget
                    inner - boxWidth - 240, 540);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(50);
-    box = Place(new QLineEdit(QString::fromLatin1(designText), this), boxName, margin + inner - boxWidth,
+    // The design text with the user's decimal separator, so that it reads back as a number.
+    const QString text = QString::fromLatin1(designText).replace(QLatin1Char('.'), QLocale().decimalPoint());
+    box = Place(new QLineEdit(text, this), boxName, margin + inner - boxWidth,
                 top + 480, boxWidth, 390);
   };
   makeRange(kind.MaxLabelName, kind.MaxLabelText, kind.MaxSliderName, kind.MaxBoxName, kind.MaxDesignText, 1920,

@@ -190,6 +190,7 @@ class MultilayerTest : public QObject {
   void weightDefaultsChangeNothing();
   void dialogClosedAfterFreshRunClearsPanel();
   void buttons();
+  void userLocaleSeparators();
   void smallerWindowShowsBars();
 };
 
@@ -890,6 +891,34 @@ void MultilayerTest::buttons() {
   QCOMPARE(f.exits, 0);
   Click(Child<QPushButton>(page, "Command2"));
   QCOMPARE(f.exits, 1);
+}
+
+// Boxes are written and read with the user's decimal separator.
+void MultilayerTest::userLocaleSeparators() {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  struct RestoreLocale {
+    ~RestoreLocale() { QLocale::setDefault(QLocale::c()); }
+  } restore;
+  Fixture f;
+  Multilayer* page = f.Open();
+  QVERIFY(page);
+  auto* rateBox = Child<QLineEdit>(page, "LRateBox");
+  QCOMPARE(rateBox->text(), QString("0,50"));
+  QCOMPARE(Child<QLineEdit>(page, "MinErrorBox")->text(), QString("0,01"));
+  QCOMPARE(Child<QSlider>(page, "LRateSlider")->value(), 50);
+  QCOMPARE(Child<QSlider>(page, "MinErrorSlider")->value(), 1);
+  Click(Child<QRadioButton>(page, "OptionDelta_0"));
+  QCOMPARE(rateBox->text(), QString("0,01"));
+  QTest::keyClick(Child<QSlider>(page, "LRateSlider"), Qt::Key_Right);
+  QCOMPARE(rateBox->text(), QString("0,51"));
+
+  Type(Child<QLineEdit>(page, "SweepsBox"), "20");
+  Click(Child<QPushButton>(page, "StartTraining"));
+  QVERIFY(f.dialogs.Messages.empty());
+  QCOMPARE(f.state.EpochsDone, 20);
+  QCOMPARE(f.state.LearningRate, 0.51);
+  QCOMPARE(f.state.HitCriterion, 0.01);
+  QCOMPARE(Box(page, 2)->text(), "Total SSE: " + QLocale().toString(f.state.TotalSSE, 'f', 2));
 }
 
 void MultilayerTest::smallerWindowShowsBars() {

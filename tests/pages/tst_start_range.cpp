@@ -101,6 +101,8 @@ class StartRangeTest : public QObject {
   void signOptions();
   void sliderToBox_data();
   void sliderToBox();
+  void userLocaleSeparators_data();
+  void userLocaleSeparators();
   void smallerWindowShowsBars_data();
   void smallerWindowShowsBars();
 };
@@ -395,6 +397,39 @@ void StartRangeTest::sliderToBox() {
   const int position = slider->value();
   Type(box, "0.42");
   QCOMPARE(slider->value(), position);
+}
+
+void StartRangeTest::userLocaleSeparators_data() {
+  AddKindColumn();
+  QTest::addColumn<QString>("maxText");
+  QTest::addColumn<double>("storedMax");
+  QTest::newRow("weights") << true << "1,00" << 1.0;
+  QTest::newRow("thresholds") << false << "0,00" << 0.0;
+}
+
+// The design texts carry the user's decimal separator and read back as numbers.
+void StartRangeTest::userLocaleSeparators() {
+  QFETCH(bool, weights);
+  QFETCH(QString, maxText);
+  QFETCH(double, storedMax);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  struct RestoreLocale {
+    ~RestoreLocale() { QLocale::setDefault(QLocale::c()); }
+  } restore;
+  const Names n = NamesOf(weights);
+  Fixture f;
+  f.state.*n.maximum = 0.4;
+  QWidget* dialog = f.app.Open(n.id);
+  QVERIFY(dialog);
+  QCOMPARE(Child<QLineEdit>(dialog, n.maxBox)->text(), maxText);
+  QCOMPARE(Child<QLineEdit>(dialog, n.minBox)->text(), QString("0,00"));
+  QTest::keyClick(Child<QSlider>(dialog, n.minSlider), Qt::Key_Right);
+  QCOMPARE(Child<QLineEdit>(dialog, n.minBox)->text(), QString("0,01"));
+  Type(Child<QLineEdit>(dialog, n.minBox), "0");
+  Click(Child<QPushButton>(dialog, "UseButton"));
+  QVERIFY(f.dialogs.Messages.empty());
+  QCOMPARE(f.state.*n.maximum, storedMax);
+  QVERIFY(!f.app.IsOpen(n.id));
 }
 
 void StartRangeTest::smallerWindowShowsBars_data() {
