@@ -119,9 +119,10 @@ void StoreForward(NetworkState& state, const Workspace& w, int p) {
 
 void ComputeForwardPassUnchecked(NetworkState& state, int p) {
   if (small::Fits(state)) {
-    small::SmallNetwork net(state);
-    net.Forward(state, p);
-    net.StoreForward(state);
+    small::WithSmallNetwork(state, [&state, p](auto& net) {
+      net.Forward(state, p);
+      net.StoreForward(state);
+    });
     return;
   }
   kernels::Workspace& w = kernels::ThreadWorkspace();
@@ -163,13 +164,15 @@ Measurement MeasureNetwork(NetworkState& state) {
   const int n = state.NumPatterns;
   if (n < 1) return m;
   if (small::Fits(state)) {
-    small::SmallNetwork net(state);
-    for (int p = 1; p <= n; ++p) {
-      net.Forward(state, p);
-      m.Hits += static_cast<std::int16_t>(net.CountHits(state.HitCriterion));
-      m.TotalSSE += net.PatternSSE();
-    }
-    net.StoreForward(state);
+    small::WithSmallNetwork(state, [&state, &m, n](auto& net) {
+      const double criterion = state.HitCriterion;
+      for (int p = 1; p <= n; ++p) {
+        net.Forward(state, p);
+        m.Hits += static_cast<std::int16_t>(net.CountHits(criterion));
+        m.TotalSSE += net.PatternSSE();
+      }
+      net.StoreForward(state);
+    });
     return m;
   }
   Workspace& w = ThreadWorkspace();

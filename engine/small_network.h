@@ -23,18 +23,26 @@ inline bool Fits(const NetworkState& s) {
 
 using kernels::UnitKind;
 
+// kHid and kOut fix the hidden and output layer sizes at compile time, so that the loops over
+// their units unroll; -1 takes the sizes from the state.
+template <int kHid = -1, int kOut = -1>
 struct SmallNetwork {
-  int nIn = 0, nHid = 0, nOut = 0;
+  int nIn = 0, nHidden = 0, nOutput = 0;
   bool direct = false;
-  // Only the lanes of units are ever read, each after it is written, so nothing is cleared.
-  UnitKind hidKind[kLanes];
-  UnitKind outKind[kLanes];
-  double hidNet[kLanes], hidAct[kLanes], hidThr[kLanes], hidErr[kLanes], hidCoef[kLanes];
-  double outNet[kLanes], outAct[kLanes], outThr[kLanes], outErr[kLanes], outTarget[kLanes], outCoef[kLanes];
+  // Unit fields by unit number (slot 0 unused), sized for the layer when it is fixed.
+  static constexpr int kHidSlots = kHid >= 0 ? kHid + 1 : kLanes;
+  static constexpr int kOutSlots = kOut >= 0 ? kOut + 1 : kLanes;
+  UnitKind hidKind[kHidSlots] = {};
+  UnitKind outKind[kOutSlots] = {};
+  double hidNet[kHidSlots] = {}, hidAct[kHidSlots] = {}, hidThr[kHidSlots] = {}, hidErr[kHidSlots] = {},
+         hidCoef[kHidSlots] = {};
+  double outNet[kOutSlots] = {}, outAct[kOutSlots] = {}, outThr[kOutSlots] = {}, outErr[kOutSlots] = {},
+         outTarget[kOutSlots] = {}, outCoef[kOutSlots] = {};
   const double* x = nullptr;  // inputs of the pattern last presented (index 1..nIn)
 
   explicit SmallNetwork(const NetworkState& s)
-      : nIn(s.NumInputs), nHid(s.NumHidden), nOut(s.NumOutputs), direct(s.DirectConnections) {
+      : nIn(s.NumInputs), nHidden(s.NumHidden), nOutput(s.NumOutputs), direct(s.DirectConnections) {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     for (int h = 1; h <= nHid; ++h) {
       hidKind[h] = kernels::KindOf(s.HiddenUnits[h].UnitType);
       hidAct[h] = s.HiddenUnits[h].Activity;
@@ -47,9 +55,24 @@ struct SmallNetwork {
     }
   }
 
+  int Hid() const {
+    if constexpr (kHid >= 0) {
+      return kHid;
+    } else {
+      return nHidden;
+    }
+  }
+  int Out() const {
+    if constexpr (kOut >= 0) {
+      return kOut;
+    } else {
+      return nOutput;
+    }
+  }
+
   // Sets act from net and thr by the unit's kind; a unit of no known type keeps act. Written as
   // a store in each branch, so that the new activity never waits for the old one.
-  static void Activate(UnitKind kind, double net, double thr, double& act) {
+  __attribute__((always_inline)) static void Activate(UnitKind kind, double net, double thr, double& act) {
     if (kind == UnitKind::IntDev) {
       act = Logistic(net + thr);
     } else if (kind == UnitKind::Value) {
@@ -62,7 +85,7 @@ struct SmallNetwork {
   // One unit's sum at a time, in a register: the matrices are a few lines long, so reading
   // them by column costs nothing.
   template <bool kFromZero>
-  static void SumRows(double* net, const double* x, const Matrix& m, int rows, int last) {
+  __attribute__((always_inline)) static void SumRows(double* net, const double* x, const Matrix& m, int rows, int last) {
     const double* base = m.Row(0);
     const std::size_t stride = m.Stride();
     for (int l = 1; l <= last; ++l) {
@@ -74,12 +97,13 @@ struct SmallNetwork {
   }
 
   // m(r, u) += coef[u] * x[r] for the units u = 1..last that learn.
-  static void UpdateRow(double* __restrict w, const double* coef, const UnitKind* kind, double xr, int last) {
+  __attribute__((always_inline)) static void UpdateRow(double* __restrict w, const double* coef, const UnitKind* kind, double xr, int last) {
     for (int l = 1; l <= last; ++l)
       if (kind[l] != UnitKind::Keep) w[l] += coef[l] * xr;
   }
 
   void Forward(const NetworkState& s, int p) {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     x = s.InputPatterns.Row(p);
     if (nHid > 0) SumRows<true>(hidNet, x, s.InputHiddenWeights, nIn, nHid);
     for (int h = 1; h <= nHid; ++h) Activate(hidKind[h], hidNet[h], hidThr[h], hidAct[h]);
@@ -101,6 +125,7 @@ struct SmallNetwork {
 
   // The learning step for the pattern last presented.
   void Train(NetworkState& s, double eta, bool freeze) {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     const double slope = -2.0 * kPi;
     for (int o = 1; o <= nOut; ++o) {
       const double a = outAct[o];
@@ -145,12 +170,14 @@ struct SmallNetwork {
   }
 
   double PatternSSE() const {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     double sse = 0.0;
     for (int o = 1; o <= nOut; ++o) sse += outErr[o] * outErr[o];
     return sse;
   }
 
   int CountHits(double criterion) const {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     int hits = 0;
     for (int o = 1; o <= nOut; ++o)
       if (outErr[o] * outErr[o] < criterion) ++hits;
@@ -159,6 +186,7 @@ struct SmallNetwork {
 
   // Writes what the forward pass of the pattern last presented sets into the unit records.
   void StoreForward(NetworkState& s) const {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     for (int i = 1; i <= nIn; ++i) s.InputUnits[i].Activity = x[i];
     for (int h = 1; h <= nHid; ++h) {
       s.HiddenUnits[h].NetInput = hidNet[h];
@@ -175,6 +203,7 @@ struct SmallNetwork {
 
   // The same, and what training changed: thresholds and hidden errors.
   void StoreTrained(NetworkState& s) const {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     StoreForward(s);
     for (int h = 1; h <= nHid; ++h) {
       s.HiddenUnits[h].Threshold = hidThr[h];
@@ -183,5 +212,28 @@ struct SmallNetwork {
     for (int o = 1; o <= nOut; ++o) s.OutputUnits[o].Threshold = outThr[o];
   }
 };
+
+// Calls f(net) with a SmallNetwork for the state: with its layer sizes fixed at compile time for
+// the smallest networks (up to 4 hidden and 4 output units), else taken from the state.
+template <class F>
+void WithSmallNetwork(const NetworkState& s, F&& f) {
+  switch (s.NumHidden * 16 + s.NumOutputs) {
+#define QUORVEL_SMALL_CASE(h, o) \
+  case h * 16 + o: {             \
+    SmallNetwork<h, o> net(s);   \
+    f(net);                      \
+    return;                      \
+  }
+#define QUORVEL_SMALL_ROW(h) \
+  QUORVEL_SMALL_CASE(h, 1) QUORVEL_SMALL_CASE(h, 2) QUORVEL_SMALL_CASE(h, 3) QUORVEL_SMALL_CASE(h, 4)
+    QUORVEL_SMALL_ROW(0) QUORVEL_SMALL_ROW(1) QUORVEL_SMALL_ROW(2) QUORVEL_SMALL_ROW(3) QUORVEL_SMALL_ROW(4)
+#undef QUORVEL_SMALL_ROW
+#undef QUORVEL_SMALL_CASE
+    default:
+      break;
+  }
+  SmallNetwork<> net(s);
+  f(net);
+}
 
 }  // namespace quorvel::small

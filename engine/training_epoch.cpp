@@ -100,12 +100,15 @@ void TrainEpoch(NetworkState& state) {
   const int n = state.NumPatterns;
   if (n < 1) return;
   if (small::Fits(state)) {
-    small::SmallNetwork net(state);
-    for (int k = 1; k <= n; ++k) {
-      net.Forward(state, state.PatternOrder[k]);
-      net.Train(state, state.LearningRate, state.FreezeThresholds);
-    }
-    net.StoreTrained(state);
+    small::WithSmallNetwork(state, [&state, n](auto& net) {
+      const double eta = state.LearningRate;
+      const bool freeze = state.FreezeThresholds;
+      for (int k = 1; k <= n; ++k) {
+        net.Forward(state, state.PatternOrder[k]);
+        net.Train(state, eta, freeze);
+      }
+      net.StoreTrained(state);
+    });
     return;
   }
   Workspace& w = ThreadWorkspace();
