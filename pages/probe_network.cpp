@@ -103,12 +103,12 @@ ProbeNetwork::ProbeNetwork(App& app, QWidget* parent)
   patternUpDown_->setObjectName("PatternUpDown");
   patternUpDown_->setGeometry(TwipsRect(kMargin + 1080, kRowTop, 270, kRowHeight));
 
-  patternOK_ = MakeButton(this, "PatternOK", "Ok", TwipsRect(kMargin + 1560, kRowTop - 30, 1080, kRowHeight + 60));
+  patternOK_ = MakeButton(this, "PatternOK", "Ok", TwipsRect(kMargin + 1590, kRowTop - 30, 1200, kRowHeight + 60));
 
   patternLabel_ = MakeLabel(this, "PatternLabel",
                             "Use the control to the left to choose a pattern to present to the network.  The "
                             "results will be added to the text in the textbox below.",
-                            TwipsRect(kMargin + 2880, kRowTop - 150, kInnerWidth - 2880, 675));
+                            TwipsRect(kMargin + 3000, kRowTop - 150, kInnerWidth - 3000, 675));
   patternLabel_->setWordWrap(true);
   patternLabel_->setFont(QFont("Arial", 9));
 
