@@ -1,0 +1,43 @@
+#pragma once
+// The SSE chart page: a bar chart of the network's total sum of squared error at every recorded
+// training sweep, filled from the SSE history each time the page is loaded, and its print-out.
+
+#include "frame/page.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class App;
+
+class PlotSSEdata : public Page {
+  Q_OBJECT
+ public:
+  static constexpr int kDesignWidth = 10740;
+  static constexpr int kDesignHeight = 9600;
+
+  explicit PlotSSEdata(App& app, QWidget* parent = nullptr);
+
+  QChartView* SSEgraph() const { return graph_; }
+  QPushButton* PrintThisGraph() const { return printThisGraph_; }
+  QPushButton* CloseThisForm() const { return closeThisForm_; }
+
+  // Every how many bars the horizontal axis shows a sweep number (1: every bar is labelled).
+  int LabelStep() const { return labelStep_; }
+
+ private:
+  void FillChart();
+  void PrintThisGraphClick();
+
+  App& app_;
+  QLabel* label1_ = nullptr;
+  QChartView* graph_ = nullptr;
+  QPushButton* printThisGraph_ = nullptr;
+  QPushButton* closeThisForm_ = nullptr;
+  int labelStep_ = 1;
+};
+
+}  // namespace quorvel
