@@ -563,6 +563,8 @@ bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+      // A window hands a click on to the control under the mouse, where it is judged.
+      if (watched->isWindowType()) return false;
       return watched != stopTraining_;
     case QEvent::KeyRelease:
     case QEvent::Shortcut:

@@ -101,6 +101,12 @@ void Click(QAbstractButton* button) {
                     indicator ? QPoint(6, button->height() / 2) : button->rect().center());
 }
 
+// Clicks a control the way the window system delivers a click: to its window first.
+void ClickThroughWindow(QWidget* control) {
+  QWidget* window = control->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, control->rect().center()));
+}
+
 // Makes another window active, then the page again, so the page runs its activation refresh.
 bool Reactivate(QWidget* page) {
   QWidget other(nullptr, Qt::Window);
@@ -637,9 +643,9 @@ void MultilayerTest::runStopped() {
     runInProgress = page->RunInProgress();
     epochsAtStop = f.state.EpochsDone;
     if (byEscape)
-      QTest::keyClick(page, Qt::Key_Escape);
+      QTest::keyClick(page->windowHandle(), Qt::Key_Escape);
     else
-      QTest::mouseClick(stop, Qt::LeftButton);
+      ClickThroughWindow(stop);
   });
   Fallback fallback(f.state);
   Click(Child<QPushButton>(page, "StartTraining"));
@@ -686,6 +692,8 @@ void MultilayerTest::inputHeldOffDuringRun() {
     Click(Child<QCheckBox>(page, "Check1_1"));
     QTest::keyClick(Child<QSlider>(page, "LRateSlider"), Qt::Key_End);
     Click(Child<QPushButton>(page, "Command2"));
+    ClickThroughWindow(Child<QPushButton>(page, "Command2"));
+    ClickThroughWindow(Child<QRadioButton>(page, "OptionDelta_3"));
     page->close();
     pageStayed = page->isVisible();
     QTest::mouseClick(Child<QPushButton>(page, "StopTraining"), Qt::LeftButton);
