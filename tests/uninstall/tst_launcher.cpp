@@ -1,0 +1,417 @@
+// The launcher's flow with a fake platform and the real windows, driven by clicks and keys.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "uninstall/fake_platform.h"
+#include "uninstall/file_controls.h"
+#include "uninstall/launcher.h"
+#include "uninstall/look.h"
+#include "uninstall/messages.h"
+#include "uninstall/public.h"
+#include "uninstall/windows.h"
+
+using namespace uninstall;
+
+namespace {
+
+const QString kLogMissing = QStringLiteral(
+    "The installation log file is not in the expected location.\rUninstall cannot run.\r"
+    "Please try using the add/remove programs option in the control panel.");
+const QString kNotLocated = QStringLiteral(
+    "A necessary executable file cannot be found.\rUninstall cannot run.\r"
+    "Please try using the add/remove programs option in the control panel.");
+const QString kFailure = QStringLiteral(
+    "Error - Uninstall cannot run.\rPlease try using the add/remove programs option in the control panel.");
+
+enum class ExeWhere { SystemFolder, BySearch, Nowhere };
+
+// One launcher on a fake platform, its boxes recorded, started as the program starts.
+struct Rig {
+  FakeUninstallPlatform platform;
+  RecordingMessageBoxes boxes;
+  std::unique_ptr<Launcher> launcher;
+  std::unique_ptr<QSignalSpy> endedSpy;
+
+  Rig(const QString& ownFolder = "/opt/app", const QString& systemFolder = "/sys32") {
+    platform.OwnFolderPath = ownFolder;
+    platform.SystemFolderPath = systemFolder;
+    launcher = std::make_unique<Launcher>(platform, boxes);
+    endedSpy = std::make_unique<QSignalSpy>(launcher.get(), &Launcher::ended);
+    launcher->Run();
+  }
+  ~Rig() {
+    launcher.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QString LogPath() const { return JoinPath(platform.OwnFolderPath, "ST6UNST.LOG"); }
+  void PutLog() { platform.ExistingFiles.insert(LogPath()); }
+  void PutExe(ExeWhere where, const QString& searchAnswer = "/srv/tools/ST6UNST.EXE") {
+    if (where == ExeWhere::SystemFolder) platform.ExistingFiles.insert(JoinPath(platform.SystemFolderPath, "ST6UNST.EXE"));
+    if (where == ExeWhere::BySearch) platform.SearchAnswers["ST6UNST.EXE"] = searchAnswer;
+  }
+  void ClickYes() {
+    QVERIFY(launcher->StartWindow() != nullptr);
+    QTest::mouseClick(launcher->StartWindow()->Yes(), Qt::LeftButton);
+  }
+  QString Label2() const { return launcher->UninstallWindow()->Label2()->text(); }
+  bool AllUnloaded() const {
+    return !launcher->StartWindow() && !launcher->UninstallWindow() && !launcher->NotFoundWindow();
+  }
+};
+
+// A folder tree for the NotFound window's lists: entries ending in "/" are folders.
+void MakeTree(const QString& root, const QStringList& entries) {
+  for (const QString& entry : entries) {
+    const QString path = root + "/" + entry;
+    if (entry.endsWith('/')) {
+      QVERIFY(QDir().mkpath(path));
+    } else {
+      QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+  }
+}
+
+// Double-clicks an entry of a list, as the user would.
+void DoubleClick(QListWidget* list, QListWidgetItem* entry) {
+  list->doItemsLayout();  // the view lays out new entries only when it next paints
+  list->scrollToItem(entry);
+  const QPoint at = list->visualItemRect(entry).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Double-clicks the folder list's entry for `path`.
+void OpenFolder(DirList* list, const QString& path) {
+  for (int row = 0; row < list->count(); ++row) {
+    QListWidgetItem* entry = list->item(row);
+    if (entry->data(Qt::UserRole).toString() != path) continue;
+    DoubleClick(list, entry);
+    return;
+  }
+  QFAIL(qPrintable("no folder entry for " + path));
+}
+
+}  // namespace
+
+class LauncherTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { InstallFonts(); }
+
+  void startsAtOnceWhenLogAndUninstallerArePresent_data() {
+    QTest::addColumn<QString>("ownFolder");
+    QTest::addColumn<QString>("systemFolder");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("plain") << "/opt/app" << "/sys32" << "/sys32/ST6UNST.EXE" << "/opt/app/ST6UNST.LOG";
+    QTest::newRow("folders at the root") << "/" << "/" << "/ST6UNST.EXE" << "/ST6UNST.LOG";
+    QTest::newRow("trailing slash") << "/opt/app/" << "/sys32/" << "/sys32/ST6UNST.EXE" << "/opt/app/ST6UNST.LOG";
+    QTest::newRow("blanks and quotes stay one argument")
+        << "/opt/it's \"odd\" -n app" << "/my sys" << "/my sys/ST6UNST.EXE"
+        << "/opt/it's \"odd\" -n app/ST6UNST.LOG";
+  }
+  void startsAtOnceWhenLogAndUninstallerArePresent() {
+    QFETCH(QString, ownFolder);
+    QFETCH(QString, systemFolder);
+    QFETCH(QString, program);
+    QFETCH(QString, log);
+    Rig rig(ownFolder, systemFolder);
+    rig.PutLog();
+    rig.PutExe(ExeWhere::SystemFolder);
+    QString statusAtStart;
+    bool shownAtStart = false;
+    rig.platform.OnStart = [&] {
+      statusAtStart = rig.Label2();
+      shownAtStart = rig.launcher->UninstallWindow()->isVisible();
+    };
+    rig.ClickYes();
+
+    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+    QCOMPARE(rig.platform.Starts[0].Program, program);
+    QCOMPARE(rig.platform.Starts[0].Arguments, (QStringList{"-n", log}));
+    QCOMPARE(statusAtStart, QStringLiteral("File found.  Running Uninstallation..."));
+    QVERIFY(shownAtStart);
+    QVERIFY(rig.platform.Searches.empty());
+    QVERIFY(rig.boxes.Texts.empty());
+    QVERIFY(rig.launcher->Ended());
+    QCOMPARE(rig.endedSpy->count(), 1);
+    QVERIFY(rig.AllUnloaded());
+  }
+
+  void logMissingStartsNothing_data() {
+    QTest::addColumn<int>("where");
+    QTest::newRow("uninstaller in the system folder") << int(ExeWhere::SystemFolder);
+    QTest::newRow("uninstaller found by the search") << int(ExeWhere::BySearch);
+    QTest::newRow("uninstaller nowhere") << int(ExeWhere::Nowhere);
+  }
+  void logMissingStartsNothing() {
+    QFETCH(int, where);
+    Rig rig;
+    rig.PutExe(ExeWhere(where));
+    rig.platform.ExistingFiles.insert("/sys32/ST6UNST.LOG");  // a log, but not beside the launcher
+    rig.ClickYes();
+
+    QCOMPARE(rig.boxes.Texts, std::vector<QString>{kLogMissing});
+    QVERIFY(rig.platform.Starts.empty());
+    QVERIFY(rig.platform.Searches.empty());
+    QCOMPARE(rig.platform.FileTests, QStringList{"/opt/app/ST6UNST.LOG"});
+    QVERIFY(rig.launcher->Ended());
+    QVERIFY(rig.AllUnloaded());
+  }
+
+  void startsWhatTheSearchFound() {
+    Rig rig;
+    rig.PutLog();
+    rig.PutExe(ExeWhere::BySearch, "/srv/deep/down/st6unst.exe");
+    QString statusDuringSearch;
+    rig.platform.OnSearch = [&] { statusDuringSearch = rig.Label2(); };
+    rig.ClickYes();
+
+    QCOMPARE(rig.platform.Searches.size(), std::size_t{1});
+    QCOMPARE(rig.platform.Searches[0].Root, QStringLiteral("c:\\"));
+    QCOMPARE(rig.platform.Searches[0].Name, QStringLiteral("ST6UNST.EXE"));
+    QCOMPARE(statusDuringSearch, QStringLiteral("Checking for ST6UNST.LOG..."));
+    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+    QCOMPARE(rig.platform.Starts[0].Program, QStringLiteral("/srv/deep/down/st6unst.exe"));
+    QCOMPARE(rig.platform.Starts[0].Arguments, (QStringList{"-n", "/opt/app/ST6UNST.LOG"}));
+    QVERIFY(rig.boxes.Texts.empty());
+    QVERIFY(rig.launcher->Ended());
+  }
+
+  void windowsRefuseToCloseDuringTheSearch() {
+    Rig rig;
+    rig.PutLog();
+    rig.PutExe(ExeWhere::BySearch);
+    bool uninstallClosed = true, startClosed = true;
+    rig.platform.OnSearch = [&] {
+      uninstallClosed = rig.launcher->UninstallWindow()->close();
+      startClosed = rig.launcher->StartWindow()->close();
+    };
+    rig.ClickYes();
+    QVERIFY(!uninstallClosed);
+    QVERIFY(!startClosed);
+    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+    QVERIFY(rig.launcher->Ended());
+  }
+
+  void notFoundPageOpensWhenTheUninstallerIsNowhere() {
+    Rig rig;
+    rig.PutLog();
+    rig.ClickYes();
+
+    NotFound* page = rig.launcher->NotFoundWindow();
+    QVERIFY(page != nullptr);
+    QVERIFY(page->isVisible());
+    QVERIFY(rig.launcher->UninstallWindow() != nullptr);
+    QVERIFY(!rig.launcher->UninstallWindow()->isVisible());
+    QVERIFY(rig.launcher->StartWindow() == nullptr);
+    QCOMPARE(rig.launcher->Shared().LocatePageOpened, qint16{1});
+    QCOMPARE(page->File1()->Pattern(), QStringLiteral("ST6UNST.EXE"));
+    QCOMPARE(page->ExecutableText()->text(), QStringLiteral("File not found."));
+    QCOMPARE(rig.platform.Searches.size(), std::size_t{1});
+    QVERIFY(rig.platform.Starts.empty());
+    QVERIFY(rig.boxes.Texts.empty());
+    QVERIFY(!rig.launcher->Ended());
+  }
+
+  void openingTheFolderThatHoldsItStartsIt_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("started");  // relative to the tree; empty: nothing started
+    QTest::newRow("exact name") << QStringList{"bin/ST6UNST.EXE", "bin/other.txt"} << "bin/ST6UNST.EXE";
+    QTest::newRow("lower case") << QStringList{"bin/st6unst.exe"} << "bin/st6unst.exe";
+    QTest::newRow("mixed case") << QStringList{"bin/St6Unst.Exe"} << "bin/St6Unst.Exe";
+    QTest::newRow("similar names only")
+        << QStringList{"bin/ST6UNST.EXE.old", "bin/xST6UNST.EXE", "bin/ST6UNST.LOG"} << "";
+    QTest::newRow("a folder of that name") << QStringList{"bin/ST6UNST.EXE/"} << "";
+  }
+  void openingTheFolderThatHoldsItStartsIt() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, started);
+    QTemporaryDir empty, tree;
+    MakeTree(tree.path(), entries);
+    MakeTree(tree.path(), {"ST6UNST.EXE.txt"});  // the drive's root holds no uninstaller
+    Rig rig;
+    rig.platform.DriveRoots = {empty.path(), tree.path()};
+    rig.PutLog();
+    rig.ClickYes();
+    NotFound* page = rig.launcher->NotFoundWindow();
+    QVERIFY(page != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+
+    QTest::keyClick(page->Drive1(), Qt::Key_Down);
+    QCOMPARE(page->Dir1()->Path(), tree.path());
+    QCOMPARE(page->File1()->Path(), tree.path());
+    QVERIFY(rig.launcher->NotFoundWindow() != nullptr);  // nothing here to accept
+    OpenFolder(page->Dir1(), tree.path() + "/bin");
+
+    if (started.isEmpty()) {
+      QVERIFY(rig.launcher->NotFoundWindow() != nullptr);
+      QCOMPARE(page->Dir1()->Path(), tree.path() + "/bin");
+      QCOMPARE(page->File1()->count(), 0);
+      QVERIFY(rig.platform.Starts.empty());
+      QVERIFY(!rig.launcher->Ended());
+      return;
+    }
+    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+    QCOMPARE(rig.platform.Starts[0].Program, tree.path() + "/" + started);
+    QCOMPARE(rig.platform.Starts[0].Arguments, (QStringList{"-n", "/opt/app/ST6UNST.LOG"}));
+    QCOMPARE(rig.launcher->Shared().ExeLocated, qint16{1});
+    QVERIFY(rig.boxes.Texts.empty());
+    QVERIFY(rig.launcher->Ended());
+    QVERIFY(rig.AllUnloaded());
+  }
+
+  void continueGivesTheNotLocatedMessage_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("Continue") << false;
+    QTest::newRow("close box") << true;
+  }
+  void continueGivesTheNotLocatedMessage() {
+    QFETCH(bool, byCloseBox);
+    Rig rig;
+    rig.PutLog();
+    rig.ClickYes();
+    NotFound* page = rig.launcher->NotFoundWindow();
+    QVERIFY(page != nullptr);
+    QString statusAtMessage;
+    bool uninstallShown = false, notFoundGone = false;
+    rig.boxes.OnShow = [&] {
+      statusAtMessage = rig.Label2();
+      uninstallShown = rig.launcher->UninstallWindow()->isVisible();
+      notFoundGone = rig.launcher->NotFoundWindow() == nullptr;
+    };
+    if (byCloseBox)
+      QVERIFY(page->close());
+    else
+      QTest::mouseClick(page->Continue(), Qt::LeftButton);
+
+    QCOMPARE(rig.boxes.Texts, std::vector<QString>{kNotLocated});
+    QCOMPARE(statusAtMessage, QStringLiteral("File Not Found."));
+    QVERIFY(uninstallShown);
+    QVERIFY(notFoundGone);
+    QCOMPARE(rig.launcher->Shared().ExeLocated, qint16{0});
+    QVERIFY(rig.platform.Starts.empty());
+    QVERIFY(rig.launcher->Ended());
+    QVERIFY(rig.AllUnloaded());
+  }
+
+  void doubleClickedFileNameIsShown() {
+    // The lists start at the current folder; a folder they start in is not checked, so its
+    // uninstaller is only shown when double-clicked, not taken.
+    QTemporaryDir here;
+    MakeTree(here.path(), {"ST6UNST.EXE"});
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here.path()));
+    Rig rig;
+    rig.PutLog();
+    rig.ClickYes();
+    QVERIFY(QDir::setCurrent(before));
+    NotFound* page = rig.launcher->NotFoundWindow();
+    QVERIFY(page != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QCOMPARE(page->File1()->count(), 1);
+    QCOMPARE(page->ExecutableText()->text(), QStringLiteral("File not found."));
+
+    FileList* files = page->File1();
+    DoubleClick(files, files->item(0));
+    QCOMPARE(page->ExecutableText()->text(), QStringLiteral("ST6UNST.EXE"));
+    QVERIFY(rig.launcher->NotFoundWindow() != nullptr);
+    QVERIFY(rig.platform.Starts.empty());
+  }
+
+  void unreadableDriveKeepsTheLists() {
+    QTemporaryDir empty, tree;
+    MakeTree(tree.path(), {"a/", "b/"});
+    Rig rig;
+    rig.platform.DriveRoots = {empty.path(), tree.path(), tree.path() + "/not-mounted"};
+    rig.PutLog();
+    rig.ClickYes();
+    NotFound* page = rig.launcher->NotFoundWindow();
+    QVERIFY(page != nullptr);
+    QTest::keyClick(page->Drive1(), Qt::Key_Down);
+    QCOMPARE(page->Dir1()->Path(), tree.path());
+    const int folderEntries = page->Dir1()->count();
+
+    QTest::keyClick(page->Drive1(), Qt::Key_Down);
+    QCOMPARE(rig.boxes.Texts.size(), std::size_t{1});
+    QVERIFY(rig.boxes.Texts[0].contains(tree.path() + "/not-mounted"));
+    QCOMPARE(page->Drive1()->Drive(), tree.path());
+    QCOMPARE(page->Dir1()->Path(), tree.path());
+    QCOMPARE(page->Dir1()->count(), folderEntries);
+    QCOMPARE(page->File1()->Path(), tree.path());
+    QVERIFY(rig.launcher->NotFoundWindow() != nullptr);
+    QVERIFY(!rig.launcher->Ended());
+
+    // The page still works: another drive can be chosen.
+    QTest::keyClick(page->Drive1(), Qt::Key_Up);
+    QCOMPARE(page->Dir1()->Path(), empty.path());
+  }
+
+  void cancelEndsWithoutDoingAnything_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close box") << true;
+  }
+  void cancelEndsWithoutDoingAnything() {
+    QFETCH(bool, byCloseBox);
+    Rig rig;
+    rig.PutLog();
+    rig.PutExe(ExeWhere::SystemFolder);
+    if (byCloseBox)
+      QVERIFY(rig.launcher->StartWindow()->close());
+    else
+      QTest::mouseClick(rig.launcher->StartWindow()->Cancel(), Qt::LeftButton);
+    QVERIFY(rig.launcher->Ended());
+    QCOMPARE(rig.endedSpy->count(), 1);
+    QVERIFY(rig.AllUnloaded());
+    QVERIFY(rig.platform.Starts.empty());
+    QVERIFY(rig.platform.Searches.empty());
+    QVERIFY(rig.platform.FileTests.isEmpty());
+    QVERIFY(rig.boxes.Texts.empty());
+  }
+
+  void failingStartGivesTheFailureMessage_data() {
+    QTest::addColumn<int>("where");
+    QTest::newRow("from the system folder") << int(ExeWhere::SystemFolder);
+    QTest::newRow("found by the search") << int(ExeWhere::BySearch);
+    QTest::newRow("located on the not-found page") << int(ExeWhere::Nowhere);
+  }
+  void failingStartGivesTheFailureMessage() {
+    QFETCH(int, where);
+    QTemporaryDir empty, tree;
+    MakeTree(tree.path(), {"ST6UNST.EXE"});
+    Rig rig;
+    rig.platform.DriveRoots = {empty.path(), tree.path()};
+    rig.platform.StartSucceeds = false;
+    rig.PutLog();
+    rig.PutExe(ExeWhere(where));
+    rig.ClickYes();
+    if (ExeWhere(where) == ExeWhere::Nowhere) {
+      NotFound* page = rig.launcher->NotFoundWindow();
+      QVERIFY(page != nullptr);
+      QTest::keyClick(page->Drive1(), Qt::Key_Down);  // the drive's root holds the uninstaller
+      QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+      QCOMPARE(rig.platform.Starts[0].Program, tree.path() + "/ST6UNST.EXE");
+    }
+    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+    QCOMPARE(rig.boxes.Texts, std::vector<QString>{kFailure});
+    QVERIFY(rig.launcher->Ended());
+    QCOMPARE(rig.endedSpy->count(), 1);
+    QVERIFY(rig.AllUnloaded());
+  }
+};
+
+QTEST_MAIN(LauncherTest)
+#include "tst_launcher.moc"

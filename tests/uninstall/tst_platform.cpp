@@ -1,0 +1,154 @@
+// The Linux platform layer's file test, system folder, drives and program start.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "uninstall/platform.h"
+
+using namespace uninstall;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content, bool executable) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(content);
+  file.close();
+  if (executable)
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+QStringList ReadLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+}  // namespace
+
+class PlatformTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void systemFolderFollowsTheVariable_data() {
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("unset") << false << "" << "/usr/lib/quorvel-lite";
+    QTest::newRow("empty") << true << "" << "/usr/lib/quorvel-lite";
+    QTest::newRow("set") << true << "/opt/wine/windows" << "/opt/wine/windows";
+    QTest::newRow("with blanks") << true << "/opt/my tools" << "/opt/my tools";
+  }
+  void systemFolderFollowsTheVariable() {
+    QFETCH(bool, set);
+    QFETCH(QString, value);
+    QFETCH(QString, folder);
+    if (set)
+      qputenv("QUORVEL_UNINSTALLER_DIR", value.toUtf8());
+    else
+      qunsetenv("QUORVEL_UNINSTALLER_DIR");
+    LinuxUninstallPlatform platform;
+    const QString answer = platform.SystemFolder();
+    qunsetenv("QUORVEL_UNINSTALLER_DIR");
+    QCOMPARE(answer, folder);
+  }
+
+  void fileExistsOnlyForFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("a file") << "ST6UNST.LOG" << true;
+    QTest::newRow("other letter case") << "st6unst.log" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("a link to the file") << "to-log" << true;
+    QTest::newRow("a dangling link") << "dangling" << false;
+    QTest::newRow("a wildcard is no wildcard") << "ST6UNST.*" << false;
+    QTest::newRow("empty path") << "" << false;
+  }
+  void fileExistsOnlyForFiles() {
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("ST6UNST.LOG"), "log", false);
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QVERIFY(QFile::link("ST6UNST.LOG", dir.filePath("to-log")));
+    QVERIFY(QFile::link("nothing-here", dir.filePath("dangling")));
+    LinuxUninstallPlatform platform;
+    QCOMPARE(platform.FileExists(name.isEmpty() ? QString() : dir.filePath(name)), exists);
+  }
+
+  void startHandsEachArgumentOverAsItIs_data() {
+    QTest::addColumn<QString>("folder");  // where the uninstaller and the log lie
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("blanks") << "my  uninstall dir";
+    QTest::newRow("quotes") << "it's \"quoted\"";
+    QTest::newRow("shell syntax") << "a;b $(touch pwned) `x` & | > c";
+    QTest::newRow("looks like an option") << "-n x";
+  }
+  void startHandsEachArgumentOverAsItIs() {
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString program = dir.filePath(folder + "/ST6UNST.EXE");
+    const QString log = dir.filePath(folder + "/ST6UNST.LOG");
+    // A stand-in uninstaller that writes each argument it got on a line of its own.
+    WriteFile(program,
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+              "mv \"$0.part\" \"$0.args\"\n",
+              true);
+    LinuxUninstallPlatform platform;
+    QVERIFY(platform.StartMinimized(program, {"-n", log}));
+    QTRY_COMPARE(ReadLines(program + ".args"), (QStringList{"-n", log}));
+    QVERIFY(!QFile::exists(dir.filePath("pwned")));
+    QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
+  }
+
+  void startFailsForWhatCannotRun_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << "missing/ST6UNST.EXE";
+    QTest::newRow("not executable") << "ST6UNST.EXE";
+    QTest::newRow("a folder") << "folder";
+  }
+  void startFailsForWhatCannotRun() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("ST6UNST.EXE"), "#!/bin/sh\nexit 0\n", false);
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    LinuxUninstallPlatform platform;
+    QVERIFY(!platform.StartMinimized(dir.filePath(name), {"-n", dir.filePath("ST6UNST.LOG")}));
+  }
+
+  void drivesBeginWithTheRootAndHome() {
+    LinuxUninstallPlatform platform;
+    QStringList drives = platform.Drives();
+    QVERIFY(drives.size() >= 1);
+    QCOMPARE(drives.first(), QStringLiteral("/"));
+    QVERIFY(drives.contains(QDir::homePath()));
+    QCOMPARE(drives.removeDuplicates(), 0);
+    for (const QString& drive : drives) {
+      QVERIFY2(!drive.startsWith("/proc") && !drive.startsWith("/sys") && !drive.startsWith("/dev"), qPrintable(drive));
+      QVERIFY2(QDir(drive).exists(), qPrintable(drive));
+    }
+  }
+
+  void joinPathUsesOneSeparator_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder") << "/opt/app" << "/opt/app/ST6UNST.LOG";
+    QTest::newRow("trailing slash") << "/opt/app/" << "/opt/app/ST6UNST.LOG";
+    QTest::newRow("root") << "/" << "/ST6UNST.LOG";
+  }
+  void joinPathUsesOneSeparator() {
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QCOMPARE(JoinPath(folder, "ST6UNST.LOG"), path);
+  }
+};
+
+QTEST_MAIN(PlatformTest)
+#include "tst_platform.moc"
