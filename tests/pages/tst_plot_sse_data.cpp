@@ -80,13 +80,12 @@ int Darkness(QRgb pixel) { return 255 - qGray(pixel); }
 std::vector<QGraphicsTextItem*> DrawnXLabels(PlotSSEdata* page) {
   QChart* chart = page->SSEgraph()->chart();
   const double plotBottom = chart->plotArea().bottom();
-  const double plotTop = chart->plotArea().top();
   std::vector<QGraphicsTextItem*> drawn;
   for (QGraphicsItem* item : page->SSEgraph()->scene()->items()) {
     auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
     if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
     const QRectF where = chart->mapFromScene(text->sceneBoundingRect()).boundingRect();
-    if (where.top() < plotBottom || where.top() < plotTop) continue;
+    if (where.top() < plotBottom) continue;  // the value axis' labels and the title
     if (text->toPlainText() == "Sweeps Of Training") continue;
     drawn.push_back(text);
   }
@@ -371,6 +370,12 @@ class TstPlotSSEdata : public QObject {
     QCOMPARE(document.Items[1].Position, QPoint(0, 0));
     QCOMPARE(document.Items[1].Image.convertToFormat(onClipboard.format()), onClipboard);
     QVERIFY(dialogs_->Messages.empty());
+
+    const QByteArray folder = qgetenv("QUORVEL_SHOTS");
+    if (!folder.isEmpty()) {
+      const PrintOutcome pdf = QtPrinting::PrintToPdf(document, QString::fromLocal8Bit(folder) + "/sse-print.pdf");
+      QVERIFY2(pdf.Ok, qPrintable(pdf.Message));
+    }
   }
 
   // A print-out that fails says why with an exclamation and leaves the page usable; one that the
