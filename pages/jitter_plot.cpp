@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +66,28 @@ struct ScaleLabel {
 constexpr ScaleLabel kScaleLabels[] = {{"0.0", -40}, {"0.25", 210}, {"0.50", 460}, {"0.75", 710}, {"1.00", 960}};
 constexpr double kTickXs[] = {0, 250, 500, 750, 1000};
 
+// A button whose caption wraps onto several lines when it is wider than the button, as the
+// design's buttons do; text() stays the caption.
+class WrappingButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    // Narrow margins, as the design's buttons have: three lines of the caption fit its height.
+    QRect inside = rect().adjusted(3, 1, -3, -1);
+    if (isDown()) inside.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                                   style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, text());
+  }
+};
+
 // Passes of every pattern that one darkening adds.
 constexpr int kDarkenRepeats = 25;
 
@@ -99,17 +123,18 @@ void JitterPictureBox::Cls() {
   printed_.clear();
   currentX_ = scaleLeft_;
   currentY_ = scaleTop_;
-  update();
+  Repaint();
 }
 
 void JitterPictureBox::PSet(double x, double y) {
   currentX_ = x;
   currentY_ = y;
   QImage& image = Canvas();
-  const int px = PixelX(x), py = PixelY(y);
+  const int px = jitter::UserToPixel(x, scaleLeft_, scaleWidth_, image.width());
+  const int py = jitter::UserToPixel(y, scaleTop_, scaleHeight_, image.height());
   if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) return;
-  image.setPixelColor(px, py, ForeColor());
-  update();
+  image.setPixel(px, py, ForeColor().rgb());
+  Repaint();
 }
 
 void JitterPictureBox::Line(double x1, double y1, double x2, double y2) {
@@ -136,7 +161,7 @@ void JitterPictureBox::Line(double x1, double y1, double x2, double y2) {
       y += sy;
     }
   }
-  update();
+  Repaint();
 }
 
 void JitterPictureBox::SetCurrent(double x, double y) {
@@ -160,10 +185,19 @@ void JitterPictureBox::Print(const QString& text) {
   // Like a picture box's Print: the position moves to the start of the next line.
   currentX_ = scaleLeft_;
   currentY_ += metrics.height() * scaleHeight_ / image.height();
+  Repaint();
+}
+
+void JitterPictureBox::Repaint() {
+  // Many dots come one after another; one pending repaint serves them all.
+  // A hidden box is painted anyway when it is shown.
+  if (repaintPending_ || !isVisible()) return;
+  repaintPending_ = true;
   update();
 }
 
 void JitterPictureBox::paintEvent(QPaintEvent* event) {
+  repaintPending_ = false;
   QFrame::paintEvent(event);  // the border
   QPainter painter(this);
   painter.drawImage(contentsRect().topLeft(), Canvas());
@@ -213,7 +247,7 @@ JitterPlot::JitterPlot(App& app, QWidget* parent)
   myJitter_->setFont(DesignFont(14.25, true));
   myJitter_->SetScale(jitter::kScaleLeft, jitter::kScaleTop, jitter::kScaleWidth, jitter::kScaleHeight);
 
-  darken_ = Place(new QPushButton("Artificially Darken The Bands Using Repeated Plotting", this), "Darken", 1320,
+  darken_ = Place(new WrappingButton("Artificially Darken The Bands Using Repeated Plotting", this), "Darken", 1320,
                   5520, 2292, 732);
   darken_->setFont(DesignFont(9.75, true));
 

@@ -87,10 +87,13 @@ class JitterPictureBox : public QFrame {
   // Keeps the image the size of the inner area. A hidden box gets its resize event only when it
   // is shown, so the size is checked before every use instead.
   QImage& Canvas() const;
+  // Asks for one repaint of the box after drawing.
+  void Repaint();
   mutable QImage image_;
   double scaleLeft_ = 0.0, scaleTop_ = 0.0, scaleWidth_ = 1.0, scaleHeight_ = 1.0;
   double currentX_ = 0.0, currentY_ = 0.0;
   std::vector<PrintedText> printed_;
+  bool repaintPending_ = false;
 };
 
 class JitterPlot : public Page {
