@@ -2,14 +2,14 @@
 // every epoch on exclusive-or. Not a test of correctness and it asserts no time: it prints the
 // figures, and is skipped unless QUORVEL_MEASURE=1 is set.
 //
-//   QUORVEL_MEASURE=1 QT_QPA_PLATFORM=offscreen ./tst_training_speed
+//   QUORVEL_MEASURE=1 QT_QPA_PLATFORM=offscreen ./tst_training_speed   (QUORVEL_MEASURE_EPOCHS=n: epochs per run)
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "engine/pattern_file.h"
@@ -35,6 +35,14 @@ struct NullObserver : TrainingObserver {
   void RunEnded(const Printout&) override {}
 };
 
+// Processor time of this thread in seconds: other work on a busy machine does not count, the
+// page's own drawing (on this thread) does.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void LoadXor(NetworkState& state) {
   if (!ReadPatternText(state, kXor, "xor.net")) qFatal("xor refused");
   state.PatternFileName = "xor.net";
@@ -51,15 +59,14 @@ double EngineEpochsPerSecond(const NetworkState& loaded, int epochs, int printEv
   entries.PrintSweepsBox = std::to_string(printEvery);
   entries.MinErrorBox = "0.01";
   entries.StopAtAllHitsTicked = false;
-  QElapsedTimer clock;
-  clock.start();
+  const double begin = ThreadSeconds();
   const ValidationResult checked = ValidateTrainingSetup(state, entries, UserSeparators());
   if (!checked) qFatal("entries refused");
   InitializeWeights(state);
   InitializeThresholds(state);
   NullObserver observer;
   RunTraining(state, observer, checked.ProgressMaximum);
-  return epochs / (static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+  return epochs / (ThreadSeconds() - begin);
 }
 
 double PageEpochsPerSecond(int epochs, int printEvery) {
@@ -74,10 +81,9 @@ double PageEpochsPerSecond(int epochs, int printEvery) {
   page->findChild<QLineEdit*>("PrintSweepsBox")->setText(QString::number(printEvery));
   page->findChild<QCheckBox*>("Check1_1")->setChecked(false);
   auto* start = page->findChild<QPushButton*>("StartTraining");
-  QElapsedTimer clock;
-  clock.start();
+  const double begin = ThreadSeconds();
   start->click();
-  const double rate = epochs / (static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+  const double rate = epochs / (ThreadSeconds() - begin);
   if (state.EpochsDone != epochs || !dialogs.Messages.empty()) qFatal("the page's run did not complete");
   app.Close(PageId::Multilayer);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -119,16 +125,20 @@ class TrainingSpeed : public QObject {
     loaded.WeightStartSign = "Both";
     loaded.ThresholdStartSign = "Both";
     std::vector<double> engine, page;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
       engine.push_back(EngineEpochsPerSecond(loaded, epochs, printEvery));
       page.push_back(PageEpochsPerSecond(epochs, printEvery));
     }
-    const double engineRate = Median(engine);
-    const double pageRate = Median(page);
-    qInfo("xor, %d epochs, printout every %d: engine alone %.0f epochs/s, setup page %.0f epochs/s, "
-          "page/engine %.3f (median of 5)",
-          epochs, printEvery, engineRate, pageRate, pageRate / engineRate);
-    QVERIFY(pageRate > 0 && engineRate > 0);
+    // Other work on the machine only ever slows a round down (caches, clock rate), so the best
+    // round of each is the fairest comparison; the medians show the spread.
+    const double engineBest = *std::max_element(engine.begin(), engine.end());
+    const double pageBest = *std::max_element(page.begin(), page.end());
+    const double engineMedian = Median(engine);
+    const double pageMedian = Median(page);
+    qInfo("xor, %d epochs, printout every %d, 7 rounds: engine alone best %.0f / median %.0f epochs per processor second, "
+          "setup page best %.0f / median %.0f, page/engine best %.3f, median %.3f",
+          epochs, printEvery, engineBest, engineMedian, pageBest, pageMedian, pageBest / engineBest,
+          pageMedian / engineMedian);
   }
 };
 
