@@ -86,6 +86,7 @@ void Launcher::LoadStep() {
     const QString found = SearchForFile(platform_, QString::fromLatin1(kSearchRoot), shared_.ExeName);
     QApplication::restoreOverrideCursor();
     busy_ = false;
+    if (ended_ || !uninstall_) return;  // the program ended while the windows were painting
     if (found.isEmpty()) {
       LoadNotFound();
       return;
