@@ -381,7 +381,8 @@ std::optional<ValidationResult> Multilayer::Validate() {
     if (text) box->setText(QString::fromStdString(*text));
   };
   rewrite(sweepsBox_, result.SweepsBox);
-  rewrite(lRateBox_, result.LRateBox);
+  // The engine writes its replacement rate with a point; the box is read with the user's separator.
+  if (result.LRateBox) lRateBox_->setText(DesignNumberText(result.LRateBox->c_str()));
   rewrite(hiddenUnitsBox_, result.HiddenUnitsBox);
   rewrite(printSweepsBox_, result.PrintSweepsBox);
   if (result.TickBothStoppingBoxes) {

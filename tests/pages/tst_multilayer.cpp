@@ -927,6 +927,15 @@ void MultilayerTest::userLocaleSeparators() {
   QCOMPARE(f.state.LearningRate, 0.51);
   QCOMPARE(f.state.HitCriterion, 0.01);
   QCOMPARE(Box(page, 2)->text(), "Total SSE: " + QLocale().toString(f.state.TotalSSE, 'f', 2));
+
+  // A refused rate is replaced by one that the next start reads.
+  Type(rateBox, "-1");
+  Click(Child<QPushButton>(page, "StartTraining"));
+  QCOMPARE(int(f.dialogs.Messages.size()), 1);
+  QCOMPARE(rateBox->text(), QString("0,10"));
+  Click(Child<QPushButton>(page, "StartTraining"));
+  QCOMPARE(int(f.dialogs.Messages.size()), 1);
+  QCOMPARE(f.state.LearningRate, 0.1);
 }
 
 void MultilayerTest::smallerWindowShowsBars() {
