@@ -204,51 +204,42 @@ class LoopSetScope {
   bool ok_;
 };
 
-using Case = std::tuple<Shape, Types, bool, bool, const char*>;
+using Case = std::tuple<Shape, Types, bool, bool>;
 
-class BitIdentity : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override {
-    if (!loops_.ok()) GTEST_SKIP() << "this processor has no " << std::get<4>(GetParam());
-  }
-  LoopSetScope loops_{std::get<4>(GetParam())};
-};
+class BitIdentity : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BitIdentity, EpochsAndMeasuringPassesMatchThePlainLoops) {
-  const auto& [shape, types, freeze, randomize, loops] = GetParam();
-  NetworkState fast, plain;
-  BuildNetwork(fast, shape, types, freeze, randomize);
-  BuildNetwork(plain, shape, types, freeze, randomize);
-  ExpectSameNetwork(fast, plain);
-  TrainAndCompare(fast, plain, 4);
-}
-
-TEST_P(BitIdentity, ForwardPassOfEveryPatternMatchesThePlainLoops) {
-  const auto& [shape, types, freeze, randomize, loops] = GetParam();
-  NetworkState fast, plain;
-  BuildNetwork(fast, shape, types, freeze, randomize);
-  BuildNetwork(plain, shape, types, freeze, randomize);
-  TrainEpoch(fast);
-  reference::TrainEpoch(plain);
-  for (int p = 1; p <= shape.patterns; ++p) {
-    SCOPED_TRACE("pattern " + std::to_string(p));
-    ASSERT_TRUE(ComputeForwardPass(fast, p));
-    reference::ComputeForwardPass(plain, p);
+// Four epochs, each followed by a measuring pass, then a forward pass of every pattern, with
+// each loop set this processor has.
+TEST_P(BitIdentity, EpochsMeasuringAndForwardPassesMatchThePlainLoops) {
+  const auto& [shape, types, freeze, randomize] = GetParam();
+  for (const char* loops : kLoopSets) {
+    const LoopSetScope scope(loops);
+    if (!scope.ok()) continue;
+    SCOPED_TRACE(std::string("loops ") + loops);
+    NetworkState fast, plain;
+    BuildNetwork(fast, shape, types, freeze, randomize);
+    BuildNetwork(plain, shape, types, freeze, randomize);
     ExpectSameNetwork(fast, plain);
-    EXPECT_TRUE(SameBits(PatternSSE(fast), reference::PatternSSE(plain)));
-    EXPECT_EQ(CountHits(fast), reference::CountHits(plain));
+    TrainAndCompare(fast, plain, 4);
+    for (int p = 1; p <= shape.patterns && !::testing::Test::HasFailure(); ++p) {
+      SCOPED_TRACE("pattern " + std::to_string(p));
+      ASSERT_TRUE(ComputeForwardPass(fast, p));
+      reference::ComputeForwardPass(plain, p);
+      ExpectSameNetwork(fast, plain);
+      EXPECT_TRUE(SameBits(PatternSSE(fast), reference::PatternSSE(plain)));
+      EXPECT_EQ(CountHits(fast), reference::CountHits(plain));
+    }
     if (::testing::Test::HasFailure()) return;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BitIdentity,
                          ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kTypes),
-                                            ::testing::Bool(), ::testing::Bool(), ::testing::ValuesIn(kLoopSets)),
+                                            ::testing::Bool(), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<Case>& param) {
                            return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
                                   (std::get<2>(param.param) ? "_Frozen" : "_Trained") +
-                                  (std::get<3>(param.param) ? "_Shuffled" : "_InOrder") + "_" +
-                                  std::get<4>(param.param);
+                                  (std::get<3>(param.param) ? "_Shuffled" : "_InOrder");
                          });
 
 class BitIdentityAcrossChanges : public ::testing::TestWithParam<const char*> {
