@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
@@ -137,6 +138,11 @@ class TstJitterPlot : public QObject {
     // 1/16 and 3/16 are exact floats whose thousandfold ends in .5: halves go to the even side.
     QTest::newRow("62.5 to even 62") << 0.0625f << 62;
     QTest::newRow("187.5 to even 188") << 0.1875f << 188;
+    // The product is a single-precision number like the random number: for the float nearest
+    // 0.0255 it is exactly 25.5 and goes to 26 (in double it would be 25.4999995, giving 25);
+    // for the float nearest 0.0485 it is 48.5 and goes to 48 (double: 48.5000014, giving 49).
+    QTest::newRow("single-precision product 25.5") << 0x1.a1cacp-6f << 26;
+    QTest::newRow("single-precision product 48.5") << 0x1.8d4fep-5f << 48;
     QTest::newRow("0.2494 down") << 0.2494f << 249;
     QTest::newRow("0.2496 up") << 0.2496f << 250;
     QTest::newRow("largest float below 1") << std::nextafter(1.0f, 0.0f) << 1000;
@@ -473,6 +479,31 @@ class TstJitterPlot : public QObject {
     QTest::mouseClick(page->DarkenButton(), Qt::LeftButton);
     const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(box->contentsRect()), box->Image());
+  }
+
+  void scrollingThePageKeepsThePlot() {
+    JitterPlot* page = OpenPage();
+    QVERIFY(page);
+    JitterPictureBox* box = page->MyJitter();
+    QTest::mouseClick(page->PatternOK(), Qt::LeftButton);
+    const QImage plotted = box->Image();
+    const QPoint designPlace = box->pos();
+
+    // A window narrower than the design: the horizontal bar slides the box 300 twips left.
+    page->resize(TwipsSize(9000, 6900));
+    QScrollBar* bar = page->Frame().HorFormScroll();
+    QTRY_VERIFY(bar->isVisible());
+    bar->setValue(300);
+    QCOMPARE(box->pos(), designPlace - QPoint(Px(300), 0));
+    QCOMPARE(box->Image(), plotted);
+    QCoreApplication::processEvents();
+    const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.copy(box->contentsRect()), plotted);
+  }
+
+  void theTrainerOpensThePage() {
+    RegisterAllPages(*app_);
+    QVERIFY(qobject_cast<JitterPlot*>(app_->Open(PageId::JitterPlot)));
   }
 
   // ---- refusals ----
