@@ -1,14 +1,12 @@
 #include "uninstall/launcher.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <exception>
 
-#include "uninstall/file_controls.h"
 #include "uninstall/messages.h"
 #include "uninstall/platform.h"
 #include "uninstall/windows.h"
-
-#include <QLabel>
 
 namespace uninstall {
 
