@@ -147,4 +147,4 @@ class WindowsTest : public QObject {
 };
 
 QTEST_MAIN(WindowsTest)
-#include "tst_windows.moc"
+#include "tst_uninstall_windows.moc"

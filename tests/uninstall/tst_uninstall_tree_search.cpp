@@ -187,4 +187,4 @@ class TreeSearchTest : public QObject {
 };
 
 QTEST_MAIN(TreeSearchTest)
-#include "tst_tree_search.moc"
+#include "tst_uninstall_tree_search.moc"

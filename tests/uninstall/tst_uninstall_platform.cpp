@@ -151,4 +151,4 @@ class PlatformTest : public QObject {
 };
 
 QTEST_MAIN(PlatformTest)
-#include "tst_platform.moc"
+#include "tst_uninstall_platform.moc"

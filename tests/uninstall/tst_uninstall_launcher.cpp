@@ -414,4 +414,4 @@ class LauncherTest : public QObject {
 };
 
 QTEST_MAIN(LauncherTest)
-#include "tst_launcher.moc"
+#include "tst_uninstall_launcher.moc"
