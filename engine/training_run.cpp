@@ -97,7 +97,7 @@ ValidationResult ValidateTrainingSetup(NetworkState& state, const TrainingEntrie
   if (!rate.Ok()) return UnexpectedError(rate.Error);
   if (rate.Value < 0) {
     ValidationResult r = Refusal("Learning rate cannot be negative", "Learning Rate");
-    r.LRateBox = "0.10";
+    r.LRateBox = "0" + separators.Decimal + "10";  // the design text, in the user's separator
     return r;
   }
 

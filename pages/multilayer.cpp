@@ -382,7 +382,7 @@ std::optional<ValidationResult> Multilayer::Validate() {
   };
   rewrite(sweepsBox_, result.SweepsBox);
   // The engine writes its replacement rate with a point; the box is read with the user's separator.
-  if (result.LRateBox) lRateBox_->setText(DesignNumberText(result.LRateBox->c_str()));
+  if (result.LRateBox) lRateBox_->setText(QString::fromStdString(*result.LRateBox));
   rewrite(hiddenUnitsBox_, result.HiddenUnitsBox);
   rewrite(printSweepsBox_, result.PrintSweepsBox);
   if (result.TickBothStoppingBoxes) {

@@ -572,6 +572,24 @@ TEST(Validation, ReadsNumbersWithTheUsersSeparators) {
   EXPECT_EQ(s.MaxEpochs, 1000);
 }
 
+// The learning rate put back after a refusal must read again under the user's separators.
+TEST(Validation, RefusedRateIsPutBackInTheUsersDecimalSeparator) {
+  NetworkState s;
+  LoadForSetup(s, kXor);
+  TrainingEntries e = Entries();
+  e.LRateBox = "-1";
+  const NumberSeparators comma{",", "."};
+  const ValidationResult refused = ValidateTrainingSetup(s, e, comma);
+  ASSERT_FALSE(refused.Ok);
+  ASSERT_TRUE(refused.LRateBox.has_value());
+  EXPECT_EQ(*refused.LRateBox, "0,10");
+  e.LRateBox = *refused.LRateBox;
+  e.MinErrorBox = "0,01";
+  const ValidationResult accepted = ValidateTrainingSetup(s, e, comma);
+  ASSERT_TRUE(accepted.Ok) << accepted.Message.Text;
+  EXPECT_EQ(s.LearningRate, 0.1);
+}
+
 TEST(Validation, EmptyHitCriterionBoxKeepsThePreviousCriterion) {
   NetworkState s;
   LoadForSetup(s, kXor);
