@@ -15,6 +15,7 @@
 #include <set>
 
 #include "engine/network_state.h"
+#include "engine/pattern_file.h"
 #include "engine/random.h"
 #include "frame/controls.h"
 #include "frame/dialogs.h"
@@ -499,6 +500,43 @@ class TstJitterPlot : public QObject {
     QCoreApplication::processEvents();
     const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.copy(box->contentsRect()), plotted);
+  }
+
+  void plotsTheActivitiesTheMenuRecorded() {
+    // Exclusive-or with two sigmoid hidden units and weights set by hand; the menu records the
+    // hidden activities when it opens, and the plot puts each pattern's dot at its activity.
+    cleanup();
+    state_ = std::make_unique<NetworkState>();
+    NetworkState& s = *state_;
+    const PatternFileResult read = ReadPatternText(s, "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0", "xor.net");
+    QVERIFY2(read.Ok, read.Message.c_str());
+    s.NetworkType = std::string(kIntDev);
+    AllocateNetwork(s);
+    ApplyNetworkType(s);
+    s.InputHiddenWeights(1, 2) = 2.0;
+    s.InputHiddenWeights(2, 2) = -3.0;
+    s.HiddenUnits[2].Threshold = 0.5;
+    app_ = std::make_unique<App>(s, *dialogs_);
+    app_->ExitHandler = [] {};
+    RegisterAllPages(*app_);
+    QVERIFY(app_->Open(PageId::TestMultilayer));
+    JitterPlot* page = OpenPage();
+    QVERIFY(page);
+    JitterPictureBox* box = page->MyJitter();
+    page->UnitBox()->setText("2");
+    QTest::mouseClick(page->PatternOK(), Qt::LeftButton);
+    QTest::mouseClick(page->DarkenButton(), Qt::LeftButton);
+
+    std::set<int> expected;
+    for (int p = 1; p <= 4; ++p) {
+      const double net = 2.0 * s.InputPatterns(p, 1) - 3.0 * s.InputPatterns(p, 2) + 0.5;
+      expected.insert(box->PixelX(1000.0 * (1.0 / (1.0 + std::exp(-net)))));
+    }
+    QCOMPARE(int(expected.size()), 4);  // four distinct activities, four bands
+    std::set<int> actual;
+    for (const auto& entry : BandDots(*box)) actual.insert(entry.first);
+    QVERIFY(actual == expected);
+    app_->Close(PageId::TestMultilayer);
   }
 
   void theTrainerOpensThePage() {
