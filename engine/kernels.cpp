@@ -317,9 +317,10 @@ void Workspace::Prepare(const NetworkState& state) {
   // Hidden: net, act, thr, err, coef and a net and an activity array per batched pattern.
   // Output: net, act, thr, err, target, coef and a net array per batched pattern; row scratch.
   const std::size_t hArrays = 5 + 2 * kBatch, oArrays = 6 + kBatch + 1;
-  const std::size_t need = hArrays * hLanes + oArrays * oLanes;
+  // And the hidden-to-output weights by output unit: rows 0..NumOutputs of hidden lanes.
+  const std::size_t need = hArrays * hLanes + oArrays * oLanes + (static_cast<std::size_t>(nOut) + 1) * hLanes;
   if (doubles_.size() < need) doubles_.resize(need);
-  if (masks_.size() < hLanes + oLanes) masks_.resize(hLanes + oLanes);
+  if (masks_.size() < 2 * (hLanes + oLanes)) masks_.resize(2 * (hLanes + oLanes));
   if (kinds_.size() < hLanes + oLanes) kinds_.resize(hLanes + oLanes);
 
   double* next = doubles_.data();
@@ -328,7 +329,7 @@ void Workspace::Prepare(const NetworkState& state) {
     next += lanes;
     return p;
   };
-  auto setUp = [&](LayerLanes& layer, int last, std::size_t lanes, LaneMask* mask, UnitKind* kind,
+  auto setUp = [&](LayerLanes& layer, int last, std::size_t lanes, LaneMask* mask, LaneMask* present, UnitKind* kind,
                    const std::vector<UnitRecord>& units, bool withTarget) {
     layer.last = last;
     layer.chunks = ChunksFor(last);
@@ -339,10 +340,12 @@ void Workspace::Prepare(const NetworkState& state) {
     layer.target = withTarget ? take(lanes) : nullptr;
     layer.coef = take(lanes);
     layer.mask = mask;
+    layer.present = present;
     layer.kind = kind;
     layer.anyKeep = false;
     for (std::size_t lane = 0; lane < lanes; ++lane) {
       mask[lane] = 0;
+      present[lane] = lane >= 1 && lane <= static_cast<std::size_t>(last) ? ~LaneMask{0} : 0;
       kind[lane] = UnitKind::Keep;
     }
     // Lanes that hold no unit are zero, so that nothing computed in them is ever slow or NaN.
@@ -360,8 +363,10 @@ void Workspace::Prepare(const NetworkState& state) {
       layer.thr[u] = unit.Threshold;
     }
   };
-  setUp(hidden, nHid, hLanes, masks_.data(), kinds_.data(), state.HiddenUnits, false);
-  setUp(output, nOut, oLanes, masks_.data() + hLanes, kinds_.data() + hLanes, state.OutputUnits, true);
+  LaneMask* masks = masks_.data();
+  setUp(hidden, nHid, hLanes, masks, masks + hLanes, kinds_.data(), state.HiddenUnits, false);
+  setUp(output, nOut, oLanes, masks + 2 * hLanes, masks + 2 * hLanes + oLanes, kinds_.data() + hLanes,
+        state.OutputUnits, true);
   for (int b = 0; b < kBatch; ++b) {
     batchHiddenNet[b] = take(hLanes);
     batchHiddenAct[b] = take(hLanes);
@@ -369,6 +374,8 @@ void Workspace::Prepare(const NetworkState& state) {
     batchOutputNet[b] = take(oLanes);
   }
   rowScratch = take(oLanes);
+  weightsByOutput = take((static_cast<std::size_t>(nOut) + 1) * hLanes);
+  weightsByOutputStride = hLanes;
 }
 
 Workspace& ThreadWorkspace() {

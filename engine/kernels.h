@@ -74,7 +74,8 @@ struct LayerLanes {
   double* err = nullptr;
   double* target = nullptr;  // output layer only
   double* coef = nullptr;    // learning step's factor of each unit's incoming weights
-  LaneMask* mask = nullptr;  // set for the lanes of units that learn
+  LaneMask* mask = nullptr;     // set for the lanes of units that learn
+  LaneMask* present = nullptr;  // set for the lanes of all units, 1..last
   UnitKind* kind = nullptr;
   bool anyKeep = false;  // some unit of no known type, whose weights never change
 };
@@ -87,6 +88,11 @@ struct Workspace {
   double* batchHiddenAct[kBatch] = {};
   double* batchOutputNet[kBatch] = {};
   double* rowScratch = nullptr;
+  // Scratch copy of HiddenOutputWeights transposed: row o holds the weights into output unit o
+  // by hidden lane, so that the hidden errors can be summed in hidden lanes (filled by the
+  // training epoch, not by Prepare).
+  double* weightsByOutput = nullptr;
+  std::size_t weightsByOutputStride = 0;
 
   // Sizes the lanes for the state's network and loads kinds, masks, thresholds and activities
   // from its unit records; every other lane is zero.

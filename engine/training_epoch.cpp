@@ -1,7 +1,6 @@
 #include "engine/training_epoch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "engine/activation.h"
@@ -122,6 +121,19 @@ void TrainEpoch(NetworkState& state) {
   const int nIn = state.NumInputs;
   const std::int16_t* order = state.PatternOrder.data();
 
+  // With every output unit learning, the hidden errors are summed from a transposed copy of the
+  // hidden-to-output weights, changed in step with the matrix itself.
+  const bool byOutput = hid.last > 0 && out.last > 0 && !out.anyKeep;
+  if (byOutput) {
+    const Matrix& ho = state.HiddenOutputWeights;
+    for (int o = 0; o <= out.last; ++o) {
+      double* row = w.weightsByOutput + static_cast<std::size_t>(o) * w.weightsByOutputStride;
+      for (int lane = 0; lane < hid.chunks * kChunk; ++lane) row[lane] = 0.0;
+      if (o == 0) continue;
+      for (int h = 1; h <= hid.last; ++h) row[h] = ho(h, o);
+    }
+  }
+
   ForwardIntoLanes(state, w, order[1]);
   for (int k = 1; k <= n; ++k) {
     const int p = order[k];
@@ -145,10 +157,23 @@ void TrainEpoch(NetworkState& state) {
         if (!freeze) out.thr[o] = out.thr[o] + c;
       }
     }
-    // Hidden-to-output weights, then each hidden unit's error from its changed row.
-    if (hid.last > 0)
-      loops.updateBackPropagate(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
-                                out.chunks, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err, w.rowScratch);
+    // Hidden-to-output weights, then each hidden unit's error from the changed weights.
+    if (hid.last > 0) {
+      if (byOutput) {
+        // The same changes made to the transposed copy, whose rows then give every hidden
+        // unit's error sum in hidden lanes: 0 + w(h,1) e(1) + ... + w(h,O) e(O), in that order.
+        loops.update(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last, out.chunks,
+                     out.coef, out.mask, false, hid.act);
+        loops.update(w.weightsByOutput, w.weightsByOutputStride, out.last, hid.chunks, hid.act, hid.present, false,
+                     out.coef);
+        const double* err = out.err;
+        loops.accumulate(&hid.err, &err, 1, w.weightsByOutput, w.weightsByOutputStride, out.last, hid.chunks, true);
+      } else {
+        loops.updateBackPropagate(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
+                                  out.chunks, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err,
+                                  w.rowScratch);
+      }
+    }
     if (state.DirectConnections)
       loops.update(state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(), nIn, out.chunks, out.coef,
                    out.mask, out.anyKeep, x);
