@@ -60,9 +60,8 @@ std::vector<double> PatternsPerSecond(int patterns, double budget, const std::ve
 }
 
 struct fann_train_data* MakeFannData(const NetworkState& s) {
-  struct fann_train_data* data = fann_create_train(static_cast<unsigned>(s.NumPatterns),
-                                                   static_cast<unsigned>(s.NumInputs),
-                                                   static_cast<unsigned>(s.NumOutputs));
+  struct fann_train_data* data = fann_create_train(
+      static_cast<unsigned>(s.NumPatterns), static_cast<unsigned>(s.NumInputs), static_cast<unsigned>(s.NumOutputs));
   for (int p = 1; p <= s.NumPatterns; ++p) {
     for (int i = 1; i <= s.NumInputs; ++i) data->input[p - 1][i - 1] = s.InputPatterns(p, i);
     for (int o = 1; o <= s.NumOutputs; ++o) data->output[p - 1][o - 1] = s.TargetPatterns(p, o);
@@ -98,8 +97,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("Vector loops: %s\n", kernels::LoopsName());
-  std::printf("Training speed, patterns per second (one training step plus its share of the measuring pass),\n"
-              "sigmoid units, best of 5 runs of about %.2f s each.\n\n", budget);
+  std::printf(
+      "Training speed, patterns per second (one training step plus its share of the measuring pass),\n"
+      "sigmoid units, best of 5 runs of about %.2f s each.\n\n",
+      budget);
   std::printf("%-20s %14s %14s %14s %12s %12s\n", "network", "plain loops", "engine", "FANN", "engine/FANN",
               "plain/FANN");
   for (const BenchSize* size : {&kXor, &kDigits, &kImages}) {
@@ -108,20 +109,19 @@ int main(int argc, char** argv) {
     struct fann* ann = MakeFannNetwork(*size);
     struct fann_train_data* data = MakeFannData(*engine);
     double fannMse = 0.0;
-    const std::vector<double> rates = PatternsPerSecond(
-        size->patterns, budget,
-        {[&] {
-           reference::TrainEpoch(*plain);
-           plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
-         },
-         [&] {
-           TrainEpoch(*engine);
-           engine->TotalSSE = MeasureNetwork(*engine).TotalSSE;
-         },
-         [&] {
-           fann_train_epoch(ann, data);
-           fannMse = fann_test_data(ann, data);
-         }});
+    const std::vector<double> rates = PatternsPerSecond(size->patterns, budget,
+                                                        {[&] {
+                                                           reference::TrainEpoch(*plain);
+                                                           plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
+                                                         },
+                                                         [&] {
+                                                           TrainEpoch(*engine);
+                                                           engine->TotalSSE = MeasureNetwork(*engine).TotalSSE;
+                                                         },
+                                                         [&] {
+                                                           fann_train_epoch(ann, data);
+                                                           fannMse = fann_test_data(ann, data);
+                                                         }});
     const double plainRate = rates[0], engineRate = rates[1], fannRate = rates[2];
     fann_destroy_train(data);
     fann_destroy(ann);

@@ -68,8 +68,8 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
   bool fromZero = true;
   if (hid.last > 0) {
     const double* act = hid.act;
-    loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(),
-                     hid.last, out.chunks, true);
+    loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
+                     out.chunks, true);
     fromZero = false;
   }
   if (state.DirectConnections) {
@@ -191,16 +191,16 @@ Measurement MeasureNetwork(NetworkState& state) {
     }
     bool fromZero = true;
     if (hid.last > 0) {
-      loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0),
-                       state.InputHiddenWeights.Stride(), nIn, hid.chunks, true);
+      loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
+                       nIn, hid.chunks, true);
       for (int b = 0; b < count; ++b) ActivateLanes(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
       loops.accumulate(w.batchOutputNet, w.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
                        state.HiddenOutputWeights.Stride(), hid.last, out.chunks, true);
       fromZero = false;
     }
     if (state.DirectConnections) {
-      loops.accumulate(w.batchOutputNet, x, count, state.InputOutputWeights.Row(0),
-                       state.InputOutputWeights.Stride(), nIn, out.chunks, fromZero);
+      loops.accumulate(w.batchOutputNet, x, count, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
+                       nIn, out.chunks, fromZero);
       fromZero = false;
     }
     if (fromZero)

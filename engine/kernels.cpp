@@ -81,24 +81,24 @@ QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, 
 }
 
 // Calls BLOCK(k) with the compile-time block size k == n, for 1 <= n <= kMax (at most 16).
-#define QUORVEL_WITH_BLOCK(kMax, n, BLOCK)          \
-  switch (n) {                                      \
-    case 1: BLOCK(1); break;                        \
-    case 2: if constexpr (kMax >= 2) BLOCK(2); break;   \
-    case 3: if constexpr (kMax >= 3) BLOCK(3); break;   \
-    case 4: if constexpr (kMax >= 4) BLOCK(4); break;   \
-    case 5: if constexpr (kMax >= 5) BLOCK(5); break;   \
-    case 6: if constexpr (kMax >= 6) BLOCK(6); break;   \
-    case 7: if constexpr (kMax >= 7) BLOCK(7); break;   \
-    case 8: if constexpr (kMax >= 8) BLOCK(8); break;   \
-    case 9: if constexpr (kMax >= 9) BLOCK(9); break;   \
-    case 10: if constexpr (kMax >= 10) BLOCK(10); break; \
-    case 11: if constexpr (kMax >= 11) BLOCK(11); break; \
-    case 12: if constexpr (kMax >= 12) BLOCK(12); break; \
-    case 13: if constexpr (kMax >= 13) BLOCK(13); break; \
-    case 14: if constexpr (kMax >= 14) BLOCK(14); break; \
-    case 15: if constexpr (kMax >= 15) BLOCK(15); break; \
-    default: if constexpr (kMax >= 16) BLOCK(16); break; \
+#define QUORVEL_WITH_BLOCK(kMax, n, BLOCK)                \
+  switch (n) {                                            \
+    case 1: BLOCK(1); break;                              \
+    case 2: if constexpr (kMax >= 2) BLOCK(2); break;     \
+    case 3: if constexpr (kMax >= 3) BLOCK(3); break;     \
+    case 4: if constexpr (kMax >= 4) BLOCK(4); break;     \
+    case 5: if constexpr (kMax >= 5) BLOCK(5); break;     \
+    case 6: if constexpr (kMax >= 6) BLOCK(6); break;     \
+    case 7: if constexpr (kMax >= 7) BLOCK(7); break;     \
+    case 8: if constexpr (kMax >= 8) BLOCK(8); break;     \
+    case 9: if constexpr (kMax >= 9) BLOCK(9); break;     \
+    case 10: if constexpr (kMax >= 10) BLOCK(10); break;  \
+    case 11: if constexpr (kMax >= 11) BLOCK(11); break;  \
+    case 12: if constexpr (kMax >= 12) BLOCK(12); break;  \
+    case 13: if constexpr (kMax >= 13) BLOCK(13); break;  \
+    case 14: if constexpr (kMax >= 14) BLOCK(14); break;  \
+    case 15: if constexpr (kMax >= 15) BLOCK(15); break;  \
+    default: if constexpr (kMax >= 16) BLOCK(16); break;  \
   }
 
 // Splits a row of `vectors` vectors into as few passes of at most kMax vectors as possible, of

@@ -72,8 +72,8 @@ struct LayerLanes {
   double* act = nullptr;
   double* thr = nullptr;
   double* err = nullptr;
-  double* target = nullptr;  // output layer only
-  double* coef = nullptr;    // learning step's factor of each unit's incoming weights
+  double* target = nullptr;     // output layer only
+  double* coef = nullptr;       // learning step's factor of each unit's incoming weights
   LaneMask* mask = nullptr;     // set for the lanes of units that learn
   LaneMask* present = nullptr;  // set for the lanes of all units, 1..last
   UnitKind* kind = nullptr;

@@ -85,7 +85,8 @@ struct SmallNetwork {
   // One unit's sum at a time, in a register: the matrices are a few lines long, so reading
   // them by column costs nothing.
   template <bool kFromZero>
-  __attribute__((always_inline)) static void SumRows(double* net, const double* x, const Matrix& m, int rows, int last) {
+  __attribute__((always_inline)) static void SumRows(double* net, const double* x, const Matrix& m, int rows,
+                                                     int last) {
     const double* base = m.Row(0);
     const std::size_t stride = m.Stride();
     for (int l = 1; l <= last; ++l) {
@@ -97,7 +98,8 @@ struct SmallNetwork {
   }
 
   // m(r, u) += coef[u] * x[r] for the units u = 1..last that learn.
-  __attribute__((always_inline)) static void UpdateRow(double* __restrict w, const double* coef, const UnitKind* kind, double xr, int last) {
+  __attribute__((always_inline)) static void UpdateRow(double* __restrict w, const double* coef, const UnitKind* kind,
+                                                       double xr, int last) {
     for (int l = 1; l <= last; ++l)
       if (kind[l] != UnitKind::Keep) w[l] += coef[l] * xr;
   }
@@ -226,11 +228,11 @@ void WithSmallNetwork(const NetworkState& s, F&& f) {
   }
 #define QUORVEL_SMALL_ROW(h) \
   QUORVEL_SMALL_CASE(h, 1) QUORVEL_SMALL_CASE(h, 2) QUORVEL_SMALL_CASE(h, 3) QUORVEL_SMALL_CASE(h, 4)
-    QUORVEL_SMALL_ROW(0) QUORVEL_SMALL_ROW(1) QUORVEL_SMALL_ROW(2) QUORVEL_SMALL_ROW(3) QUORVEL_SMALL_ROW(4)
+    QUORVEL_SMALL_ROW(0)
+    QUORVEL_SMALL_ROW(1) QUORVEL_SMALL_ROW(2) QUORVEL_SMALL_ROW(3) QUORVEL_SMALL_ROW(4)
 #undef QUORVEL_SMALL_ROW
 #undef QUORVEL_SMALL_CASE
-    default:
-      break;
+        default : break;
   }
   SmallNetwork<> net(s);
   f(net);

@@ -188,14 +188,14 @@ const Types kTypes[] = {
 
 // The engine's vector loops exist for several instruction sets; each one this processor has is
 // checked against the plain loops.
-const char* const kLoopSets[] = {"avx512f", "avx2", "default"};
+const char *const kLoopSets[] = {"avx512f", "avx2", "default"};
 
 // Switches to a loop set for one test and back to the widest afterwards.
 class LoopSetScope {
  public:
-  explicit LoopSetScope(const char* name) : ok_(kernels::UseLoops(name)) {}
+  explicit LoopSetScope(const char *name) : ok_(kernels::UseLoops(name)) {}
   ~LoopSetScope() {
-    for (const char* name : kLoopSets)
+    for (const char *name : kLoopSets)
       if (kernels::UseLoops(name)) break;
   }
   bool ok() const { return ok_; }
@@ -211,8 +211,8 @@ class BitIdentity : public ::testing::TestWithParam<Case> {};
 // Four epochs, each followed by a measuring pass, then a forward pass of every pattern, with
 // each loop set this processor has.
 TEST_P(BitIdentity, EpochsMeasuringAndForwardPassesMatchThePlainLoops) {
-  const auto& [shape, types, freeze, randomize] = GetParam();
-  for (const char* loops : kLoopSets) {
+  const auto &[shape, types, freeze, randomize] = GetParam();
+  for (const char *loops : kLoopSets) {
     const LoopSetScope scope(loops);
     if (!scope.ok()) continue;
     SCOPED_TRACE(std::string("loops ") + loops);
@@ -236,13 +236,13 @@ TEST_P(BitIdentity, EpochsMeasuringAndForwardPassesMatchThePlainLoops) {
 INSTANTIATE_TEST_SUITE_P(Shapes, BitIdentity,
                          ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kTypes),
                                             ::testing::Bool(), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<Case>& param) {
+                         [](const ::testing::TestParamInfo<Case> &param) {
                            return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
                                   (std::get<2>(param.param) ? "_Frozen" : "_Trained") +
                                   (std::get<3>(param.param) ? "_Shuffled" : "_InOrder");
                          });
 
-class BitIdentityAcrossChanges : public ::testing::TestWithParam<const char*> {
+class BitIdentityAcrossChanges : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
     if (!loops_.ok()) GTEST_SKIP() << "this processor has no " << GetParam();
@@ -339,7 +339,7 @@ TEST_P(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopSets, BitIdentityAcrossChanges, ::testing::ValuesIn(kLoopSets),
-                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+                         [](const ::testing::TestParamInfo<const char *> &param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace quorvel

@@ -107,11 +107,9 @@ inline void TrainOutputUnit(NetworkState& s, int o) {
     if (!s.FreezeThresholds) u.Threshold = u.Threshold - eta * delta;
   } else if (u.UnitType == kIntDev) {
     const double g = (1.0 - u.Activity) * u.Activity;
-    for (int h = 1; h <= s.NumHidden; ++h)
-      s.HiddenOutputWeights(h, o) += eta * g * u.Error * s.HiddenUnits[h].Activity;
+    for (int h = 1; h <= s.NumHidden; ++h) s.HiddenOutputWeights(h, o) += eta * g * u.Error * s.HiddenUnits[h].Activity;
     if (s.DirectConnections)
-      for (int i = 1; i <= s.NumInputs; ++i)
-        s.InputOutputWeights(i, o) += eta * g * u.Error * s.InputUnits[i].Activity;
+      for (int i = 1; i <= s.NumInputs; ++i) s.InputOutputWeights(i, o) += eta * g * u.Error * s.InputUnits[i].Activity;
     if (!s.FreezeThresholds) u.Threshold = u.Threshold + eta * g * u.Error;
   }
 }
@@ -136,8 +134,7 @@ inline void TrainHiddenUnit(NetworkState& s, int h) {
     if (!s.FreezeThresholds) u.Threshold = u.Threshold - eta * delta;
   } else if (u.UnitType == kIntDev) {
     const double g = (1.0 - u.Activity) * u.Activity;
-    for (int i = 1; i <= s.NumInputs; ++i)
-      s.InputHiddenWeights(i, h) += eta * g * u.Error * s.InputUnits[i].Activity;
+    for (int i = 1; i <= s.NumInputs; ++i) s.InputHiddenWeights(i, h) += eta * g * u.Error * s.InputUnits[i].Activity;
     if (!s.FreezeThresholds) u.Threshold = u.Threshold + eta * g * u.Error;
   }
 }
