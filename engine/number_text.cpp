@@ -13,10 +13,11 @@ struct DecimalDigits {
   int Exp10 = 0;
 };
 
-// The exact decimal expansion of a positive finite double (at most 767 significant digits).
-DecimalDigits ExactDigits(double x) {
+// Significant digits of a positive finite double, as to_chars writes them in scientific form
+// with `precision` digits after the point (correctly rounded from the exact value).
+DecimalDigits ScientificDigits(double x, int precision) {
   char buf[832];
-  const auto result = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 780);
+  const auto result = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision);
   const std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
   const auto e = text.find('e');
   DecimalDigits d;
@@ -27,6 +28,23 @@ DecimalDigits ExactDigits(double x) {
   std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
   d.Exp10 = exponent + 1;
   while (d.Digits.size() > 1 && d.Digits.back() == '0') d.Digits.pop_back();
+  return d;
+}
+
+// The exact decimal expansion of a positive finite double (at most 767 significant digits).
+DecimalDigits ExactDigits(double x) { return ScientificDigits(x, 780); }
+
+// Digits of x good enough to round at the significant digit that keepFor(Exp10) names, half
+// away from zero. 21 correctly rounded digits decide every case but a value that shows an exact
+// half there (a tie, or within 1E-21 of one); only then is the full exact expansion written out.
+template <class KeepFor>
+DecimalDigits DigitsForRounding(double x, KeepFor keepFor) {
+  constexpr int kFastDigits = 21;
+  DecimalDigits d = ScientificDigits(x, kFastDigits - 1);
+  const int keep = keepFor(d.Exp10);
+  const bool looksLikeHalf = keep >= 0 && keep < kFastDigits && static_cast<int>(d.Digits.size()) == keep + 1 &&
+                             d.Digits[static_cast<std::size_t>(keep)] == '5';
+  if (keep >= kFastDigits - 1 || looksLikeHalf) return ExactDigits(x);
   return d;
 }
 
@@ -63,7 +81,7 @@ void FixedTwo(double x, std::string& integerPart, std::string& decimals) {
   integerPart.clear();
   decimals = "00";
   if (x == 0) return;
-  DecimalDigits d = ExactDigits(x);
+  DecimalDigits d = DigitsForRounding(x, [](int exp10) { return exp10 + 2; });
   RoundDigits(d, d.Exp10 + 2);
   if (d.Digits.empty()) return;
   for (int i = 0; i < d.Exp10; ++i) integerPart.push_back(DigitAt(d, i));
@@ -99,7 +117,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string GeneralNumberText(double value, const NumberSeparators& separators) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0";
-  DecimalDigits d = ExactDigits(std::fabs(value));
+  DecimalDigits d = DigitsForRounding(std::fabs(value), [](int) { return 15; });
   RoundDigits(d, 15);
   std::string out = value < 0 ? "-" : "";
   const int exponent = d.Exp10 - 1;
@@ -130,7 +148,7 @@ std::string StandardText(double value, const NumberSeparators& separators) {
 std::string ScientificText(double value, const NumberSeparators& separators) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0" + separators.Decimal + "00E+00";
-  DecimalDigits d = ExactDigits(std::fabs(value));
+  DecimalDigits d = DigitsForRounding(std::fabs(value), [](int) { return 3; });
   RoundDigits(d, 3);
   std::string out = value < 0 ? "-" : "";
   out.push_back(DigitAt(d, 0));

@@ -91,7 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{Sc, 1e100, P, "1.00E+100"}, TextCase{Sc, 1.5e-300, P, "1.50E-300"}, TextCase{Sc, -0.0, P, "0.00E+00"},
         TextCase{Sc, 7, P, "7.00E+00"}, TextCase{Si, 0.125, P, "+.13"}, TextCase{Si, 0.995, P, "+.99"},
         TextCase{Si, 0.9951, P, "+1.00"}, TextCase{Si, -0.0, P, "+.00"}, TextCase{Si, -0.005, P, "-.01"},
-        TextCase{Si, 12345678.125, P, "+12345678.13"}));
+        TextCase{Si, 12345678.125, P, "+12345678.13"},
+        // Neighbours of exact halves (one unit in the last place away) round by the side they lie on,
+        // however many digits it takes to tell; so do halves of numbers too large for fast digits.
+        TextCase{Si, 0.12499999999999999, P, "+.12"}, TextCase{Si, 0.12500000000000003, P, "+.13"},
+        TextCase{Sc, 1.1249999999999998, P, "1.12E+00"}, TextCase{Sc, 1.1250000000000002, P, "1.13E+00"},
+        TextCase{Si, 35184372088832.125, P, "+35184372088832.13"},
+        TextCase{St, 1e22 + 0.0, P, "10,000,000,000,000,000,000,000.00"},
+        TextCase{G, 0.1234567890123450000001, P, "0.123456789012345"}));
 
 INSTANTIATE_TEST_SUITE_P(
     LocaleSeparators, NumberTextTest,
