@@ -1,6 +1,7 @@
 #include "frame/controls.h"
 
-#include <QLocale>
+#include "frame/locale_text.h"
+
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,9 +64,8 @@ void UpDown::StepDown() { Step(-1); }
 void UpDown::Step(int direction) {
   // Start from the number in the buddy when it holds a whole number, so a typed entry counts.
   if (buddy_ != nullptr) {
-    bool ok = false;
-    const int typed = QLocale().toInt(buddy_->text().trimmed(), &ok);
-    if (ok) value_ = typed;
+    // Read as the pages read the box: the user's number syntax, rounded to a whole number.
+    if (const std::optional<int> typed = ReadWholeNumber(buddy_->text())) value_ = *typed;
   }
   const long long next = static_cast<long long>(value_) + static_cast<long long>(direction) * step_;
   // The lower bound wins when a maximum set at load lies below it.

@@ -21,7 +21,8 @@ bool Render(QPainter& painter, QPrinter& printer, const PrintDocument& document)
     if (item.Type == PrintItem::Kind::Picture) {
       painter.setRenderHint(QPainter::LosslessImageRendering);
       const QRect target(QPoint(static_cast<int>(item.Position.x() * scale), static_cast<int>(item.Position.y() * scale)),
-                         QSize(static_cast<int>(item.Image.width() * scale), static_cast<int>(item.Image.height() * scale)));
+                         // A grab on a high-density screen has more pixels than its on-screen size.
+                         (item.Image.deviceIndependentSize() * scale).toSize());
       painter.drawImage(target, item.Image);
       y = std::max(y, target.bottom());
       continue;

@@ -128,7 +128,9 @@ class TestControls : public QObject {
     QTest::newRow("typed above maximum comes back") << "150" << 1 << 100 << 1 << -1 << "100";
     QTest::newRow("not a number: from the spinner") << "abc" << 1 << 100 << 1 << 1 << "2";
     QTest::newRow("empty: from the spinner") << "" << 10 << 100 << 10 << 2 << "30";
-    QTest::newRow("fraction: from the spinner") << "7.5" << 1 << 100 << 1 << 1 << "2";
+    // The box is read as the pages read it: a number rounded to a whole one, halves to even.
+    QTest::newRow("fraction: rounded as the page reads it") << "7.5" << 1 << 100 << 1 << 1 << "9";
+    QTest::newRow("whole number with decimals") << "2.0" << 1 << 100 << 1 << 1 << "3";
     QTest::newRow("blanks around a number") << " 12 " << 1 << 100 << 1 << 1 << "13";
   }
   void upDownSteps() {
