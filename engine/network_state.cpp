@@ -73,4 +73,20 @@ void AllocateDirectConnections(NetworkState& state) {
   state.InputOutputWeights.Allocate(state.NumInputs, state.NumOutputs);
 }
 
+bool NetworkFitsPatternSet(const NetworkState& s) {
+  const auto units = [](const std::vector<UnitRecord>& layer, int count) {
+    return count >= 0 && layer.size() == static_cast<std::size_t>(count) + 1;
+  };
+  const auto table = [](const Matrix& m, int rows, int cols) {
+    return m.IsAllocated() && m.LastRow() >= rows && m.LastCol() >= cols;
+  };
+  return units(s.InputUnits, s.NumInputs) && units(s.HiddenUnits, s.NumHidden) &&
+         units(s.OutputUnits, s.NumOutputs) && table(s.InputHiddenWeights, s.NumInputs, s.NumHidden) &&
+         table(s.HiddenOutputWeights, s.NumHidden, s.NumOutputs) &&
+         (!s.DirectConnections || table(s.InputOutputWeights, s.NumInputs, s.NumOutputs)) &&
+         table(s.InputPatterns, s.NumPatterns, s.NumInputs) && table(s.TargetPatterns, s.NumPatterns, s.NumOutputs) &&
+         table(s.OutputResponses, s.NumPatterns, s.NumOutputs) && table(s.HiddenResponses, s.NumPatterns, s.NumHidden) &&
+         s.PatternOrder.size() == static_cast<std::size_t>(s.NumPatterns) + 1;
+}
+
 }  // namespace quorvel

@@ -165,4 +165,9 @@ void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden);
 // Sizes InputOutputWeights (0..NumInputs, 0..NumOutputs), all zero. Throws std::bad_alloc.
 void AllocateDirectConnections(NetworkState& state);
 
+// True when the units and weight tables are sized for the current counts, so that patterns can
+// be presented. False, for example, after a new training file was read and before the setup page
+// built the network for it.
+bool NetworkFitsPatternSet(const NetworkState& state);
+
 }  // namespace quorvel

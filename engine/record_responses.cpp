@@ -5,6 +5,8 @@
 namespace quorvel {
 
 void RecordNetworkResponses(NetworkState& state) {
+  // A network not yet built for the pattern set now loaded has nothing to record.
+  if (!NetworkFitsPatternSet(state)) return;
   std::int32_t hits = 0;
   double sse = 0.0;
   for (int p = 1; p <= state.NumPatterns; ++p) {

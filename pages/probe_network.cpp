@@ -148,6 +148,15 @@ QString ProbeNetwork::WindowText() const {
 void ProbeNetwork::PatternOKClick() {
   NetworkState& state = app_.State();
   const QString typed = patternBox_->text();
+  if (!NetworkFitsPatternSet(state)) {
+    // Another pattern file was read for a new network that has not been built yet.
+    app_.Ui().Message(this,
+                      QString("The network has not been built for the pattern file %1 yet. Set it up and train it "
+                              "on the setup page first.")
+                          .arg(QString::fromStdString(state.PatternFileName)),
+                      "Pattern Number", MessageIcon::Exclamation, MessageButtons::Ok, DialogAnswer::Ok);
+    return;
+  }
   const std::optional<int> pattern = ReadWholeNumber(typed);
   if (!pattern || *pattern < 1 || *pattern > state.NumPatterns || !ComputeForwardPass(state, *pattern)) {
     // A number the pattern set does not have probes nothing and leaves the window as it is.

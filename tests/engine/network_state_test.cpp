@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/network_state.h"
+#include "engine/pattern_file.h"
 #include "engine/random.h"
 #include "engine_test_support.h"
 
@@ -182,6 +183,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AllocationTest,
                            return std::to_string(c.Inputs) + "_" + std::to_string(c.Hidden) + "_" +
                                   std::to_string(c.Outputs);
                          });
+
+// Pages that present patterns ask first whether the network was built for the loaded file.
+TEST(NetworkState, FitsThePatternSetOnlyOnceBuiltForIt) {
+  NetworkState s;
+  EXPECT_FALSE(NetworkFitsPatternSet(s));  // nothing read, nothing built
+  ASSERT_TRUE(ReadPatternText(s, "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0", "xor.net"));
+  EXPECT_FALSE(NetworkFitsPatternSet(s));  // the file is read, the network not yet built
+  AllocateNetwork(s);
+  EXPECT_TRUE(NetworkFitsPatternSet(s));
+  s.DirectConnections = true;
+  EXPECT_FALSE(NetworkFitsPatternSet(s));  // direct connections without their table
+  AllocateDirectConnections(s);
+  EXPECT_TRUE(NetworkFitsPatternSet(s));
+  // A larger training file read before the setup page rebuilds the network.
+  ASSERT_TRUE(ReadPatternText(s, "2 3 3 1  1 1 1  0 1", "bigger.net"));
+  EXPECT_FALSE(NetworkFitsPatternSet(s));
+  AllocateNetwork(s);
+  AllocateDirectConnections(s);
+  EXPECT_TRUE(NetworkFitsPatternSet(s));
+}
 
 TEST(NetworkState, StartsEmpty) {
   NetworkState s;

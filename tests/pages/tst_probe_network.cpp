@@ -314,6 +314,22 @@ class TstProbeNetwork : public QObject {
     QCOMPARE(page->WindowText(), Block("1", 1) + before);
   }
 
+  // A new training file read on the load-file page while this page stays open: until the setup
+  // page builds a network for it, probing would present patterns the network has no room for.
+  void newFileWithoutItsNetworkProbesNothing() {
+    ProbeNetwork* page = OpenPage();
+    QVERIFY(page);
+    Probe(page, "1");
+    const QString before = page->WindowText();
+    const PatternFileResult read = ReadPatternText(*state_, "2 5 7 3  1 1 1 1 1 1 1  0 0 0 0 0 0 0  1 0 1 0 1 0 1  1 0 0 1 1 1", "wide.net");
+    QVERIFY2(read.Ok, read.Message.c_str());
+    state_->PatternFileName = "wide.net";  // as the load-file page stores it
+    Probe(page, "3");
+    QCOMPARE(int(dialogs_->Messages.size()), 1);
+    QVERIFY(dialogs_->Messages.front().Text.contains("wide.net"));
+    QCOMPARE(page->WindowText(), before);
+  }
+
   void spinnerStaysWithinTheLoadedPatterns() {
     ProbeNetwork* page = OpenPage();
     QVERIFY(page);
