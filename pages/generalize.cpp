@@ -10,6 +10,7 @@
 #include "frame/file_lists.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
+#include "frame/page_controls.h"
 #include "pages/app.h"
 
 namespace quorvel {
@@ -19,26 +20,6 @@ const char* const kMismatchOnCheck = "New file does not have the same number of 
 const char* const kMismatchOnRead =
     "New file not input because it does not have the same number of inputs or outputs as the old!";
 const char* const kNoFileChosen = "No file name has been selected!";
-
-QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, QRect where, bool bold = false) {
-  auto* label = new QLabel(text, page);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  label->setGeometry(where);
-  if (bold) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-  }
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* page, const char* name, const QString& text, QRect where) {
-  auto* button = new QPushButton(text, page);
-  button->setObjectName(name);
-  button->setGeometry(where);
-  return button;
-}
 
 bool Fits(const PatternFileHead& head, const NetworkState& state) {
   return head.NumOutputs == state.NumOutputs && head.NumInputs == state.NumInputs;

@@ -16,6 +16,7 @@
 #include "frame/locale_text.h"
 #include "frame/printing.h"
 #include "frame/twips.h"
+#include "frame/page_controls.h"
 #include "pages/app.h"
 
 namespace quorvel {
@@ -49,13 +50,6 @@ QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, QRect wh
   label->setObjectName(name);
   label->setGeometry(where);
   return label;
-}
-
-QPushButton* MakeButton(QWidget* page, const char* name, const QString& caption, QRect where) {
-  auto* button = new QPushButton(caption, page);
-  button->setObjectName(name);
-  button->setGeometry(where);
-  return button;
 }
 
 }  // namespace

@@ -15,30 +15,11 @@
 #include "frame/file_lists.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
+#include "frame/page_controls.h"
 #include "pages/app.h"
 
 namespace quorvel {
 namespace {
-
-QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, QRect where, bool bold = false) {
-  auto* label = new QLabel(text, page);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  label->setGeometry(where);
-  if (bold) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-  }
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* page, const char* name, const QString& text, QRect where) {
-  auto* button = new QPushButton(text, page);
-  button->setObjectName(name);
-  button->setGeometry(where);
-  return button;
-}
 
 // Paths travel in NetworkState as the file system's 8-bit names.
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -7,25 +7,13 @@
 
 #include "engine/record_responses.h"
 #include "frame/twips.h"
+#include "frame/page_controls.h"
 #include "pages/app.h"
 
 namespace quorvel {
 namespace {
 
 const char* const kNothingSelected = "No method for continuing has been selected!";
-
-QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, QRect where, bool bold = false) {
-  auto* label = new QLabel(text, page);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  label->setGeometry(where);
-  if (bold) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-  }
-  return label;
-}
 
 }  // namespace
 
