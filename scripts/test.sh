@@ -9,6 +9,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/install-deps.sh"
 
+# A German locale (decimal comma) for the run of the tests under the user's separators.
+if [[ $(id -u) -eq 0 ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -39,5 +44,13 @@ fi
 echo "== 4/4 full build and tests"
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build" -j "$jobs"
+if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "-- under a German locale"
+  if ! LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir "$root/build" -j "$jobs" >/dev/null; then
+    LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir "$root/build" --output-on-failure --rerun-failed || true
+    echo "tests failed under a German locale" >&2
+    exit 1
+  fi
+fi
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 

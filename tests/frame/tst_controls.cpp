@@ -1,5 +1,6 @@
 // The slider's Scroll and Click events, and the up-down spinner writing into its buddy box.
 
+#include <QLocale>
 #include <QLineEdit>
 #include <QStyleOptionSlider>
 #include <QToolButton>
@@ -40,6 +41,9 @@ QToolButton* Arrow(UpDown& u, const char* name) { return u.findChild<QToolButton
 class TestControls : public QObject {
   Q_OBJECT
  private slots:
+  // The buddy texts below are written with a decimal point.
+  void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
   void sliderValueFromCodeIsSilent() {
     Slider s(0, 200, 1, 5);
     Events e(s);

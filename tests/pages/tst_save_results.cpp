@@ -1,6 +1,8 @@
 // The save-results page: the file-name rules, the overwrite question, saves that fail without
 // losing the old file, new folders, the section boxes and the report's locale texts.
 
+#include <cerrno>
+#include <cstring>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -435,8 +437,9 @@ class TstSaveResults : public QObject {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("reason");
     QTest::newRow("exists already") << "taken" << "exists already";
-    QTest::newRow("under a regular file") << "plain.txt/sub" << "Not a directory";
-    QTest::newRow("parent missing") << "missing/sub" << "No such file or directory";
+    // The system's own wording of the reason, in the user's language.
+    QTest::newRow("under a regular file") << "plain.txt/sub" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QTest::newRow("parent missing") << "missing/sub" << QString::fromLocal8Bit(std::strerror(ENOENT));
   }
 
   void directoryThatCannotBeMade() {
