@@ -164,13 +164,8 @@ Measurement MeasureNetwork(NetworkState& state) {
   const int n = state.NumPatterns;
   if (n < 1) return m;
   if (small::Fits(state)) {
-    small::WithSmallNetwork(state, [&state, &m, n](auto& net) {
-      const double criterion = state.HitCriterion;
-      for (int p = 1; p <= n; ++p) {
-        net.Forward(state, p);
-        m.Hits += static_cast<std::int16_t>(net.CountHits(criterion));
-        m.TotalSSE += net.PatternSSE();
-      }
+    small::WithSmallNetwork(state, [&state, &m](auto& net) {
+      small::MeasurePatterns(state, net, m);
       net.StoreForward(state);
     });
     return m;

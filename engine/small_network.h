@@ -105,10 +105,22 @@ struct SmallNetwork {
   }
 
   void Forward(const NetworkState& s, int p) {
+    ForwardHidden(s, p);
+    ForwardOutput(s, p);
+  }
+
+  // First half of the forward pass of pattern p: the hidden net inputs and activities.
+  void ForwardHidden(const NetworkState& s, int p) {
     [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     x = s.InputPatterns.Row(p);
     if (nHid > 0) SumRows<true>(hidNet, x, s.InputHiddenWeights, nIn, nHid);
     for (int h = 1; h <= nHid; ++h) Activate(hidKind[h], hidNet[h], hidThr[h], hidAct[h]);
+  }
+
+  // Second half, for the pattern ForwardHidden presented: output net inputs, activities,
+  // targets and errors.
+  void ForwardOutput(const NetworkState& s, int p) {
+    [[maybe_unused]] const int nHid = Hid(), nOut = Out();
     if (nHid > 0) {
       SumRows<true>(outNet, hidAct, s.HiddenOutputWeights, nHid, nOut);
       if (direct) SumRows<false>(outNet, x, s.InputOutputWeights, nIn, nOut);
@@ -214,6 +226,39 @@ struct SmallNetwork {
     for (int o = 1; o <= nOut; ++o) s.OutputUnits[o].Threshold = outThr[o];
   }
 };
+
+// The measuring pass over patterns 1..NumPatterns: totals of PatternSSE and CountHits added
+// pattern by pattern in file order. The patterns are independent of each other, so kWays of them
+// are presented side by side, each in its own copy of the network: their exponentials are issued
+// back to back and their latencies overlap, where one pattern alone would wait for each in turn.
+// Leaves `net` holding the last pattern's forward pass.
+template <class Net>
+void MeasurePatterns(const NetworkState& s, Net& net, Measurement& m) {
+  constexpr int kWays = 4;
+  const int n = s.NumPatterns;
+  const double criterion = s.HitCriterion;
+  Net ways[kWays] = {net, net, net, net};
+  int p = 1;
+  int last = 0;
+  for (; p + kWays - 1 <= n; p += kWays) {
+    for (int k = 0; k < kWays; ++k) ways[k].ForwardHidden(s, p + k);
+    for (int k = 0; k < kWays; ++k) ways[k].ForwardOutput(s, p + k);
+    for (int k = 0; k < kWays; ++k) {
+      m.Hits += static_cast<std::int16_t>(ways[k].CountHits(criterion));
+      m.TotalSSE += ways[k].PatternSSE();
+    }
+    last = kWays - 1;
+  }
+  const int rest = n - p + 1;
+  for (int k = 0; k < rest; ++k) ways[k].ForwardHidden(s, p + k);
+  for (int k = 0; k < rest; ++k) ways[k].ForwardOutput(s, p + k);
+  for (int k = 0; k < rest; ++k) {
+    m.Hits += static_cast<std::int16_t>(ways[k].CountHits(criterion));
+    m.TotalSSE += ways[k].PatternSSE();
+    last = k;
+  }
+  net = ways[last];
+}
 
 // Calls f(net) with a SmallNetwork for the state: with its layer sizes fixed at compile time for
 // the smallest networks (up to 4 hidden and 4 output units), else taken from the state.
