@@ -1,6 +1,5 @@
 #include "engine/random.h"
 
-#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -20,11 +19,13 @@ std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 RandomGenerator::RandomGenerator() { Reseed(); }
 
+// Training reseeds at every epoch, so this is kept cheap: one clock read, and a per-thread
+// counter instead of a shared atomic one. The counter's address tells threads apart.
 std::uint64_t RandomGenerator::ClockSeed() {
-  static std::atomic<std::uint64_t> calls{0};
+  static thread_local std::uint64_t calls = 0;
   const auto steady = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const auto wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  return steady ^ Rotl(wall, 32) ^ (calls.fetch_add(1, std::memory_order_relaxed) * 0xD1B54A32D192ED03ULL);
+  const auto thread = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&calls));
+  return steady ^ Rotl(thread, 32) ^ (++calls * 0xD1B54A32D192ED03ULL);
 }
 
 void RandomGenerator::Reseed() { Seed(source_ ? source_() : ClockSeed()); }

@@ -27,7 +27,7 @@ class RandomGenerator {
   using NumberSource = std::function<float()>;
   void SetNumberSource(NumberSource source);
 
-  // The clock-based seed: nanoseconds of the steady and system clocks mixed with a call counter,
+  // The clock-based seed: nanoseconds of the steady clock mixed with a per-thread call counter,
   // so two reseeds within one clock tick still give different sequences.
   static std::uint64_t ClockSeed();
 
