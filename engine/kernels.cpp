@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/activation.h"
+
 // The loops below are written once over 8-double vectors and compiled three times, for AVX-512,
 // AVX2 and the x86-64 baseline; the widest one the processor supports is picked at run time.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -192,6 +194,47 @@ QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int r
   }
 }
 
+template <class V>
+QUORVEL_INLINE V Select(V yes, V no, typename MaskOf<V>::type mask) {
+  using M = typename MaskOf<V>::type;
+  return reinterpret_cast<V>((reinterpret_cast<M>(yes) & mask) | (reinterpret_cast<M>(no) & ~mask));
+}
+
+template <class V>
+QUORVEL_INLINE V Splat(double x) {
+  V v;
+  for (int i = 0; i < kWidth<V>; ++i) v[i] = x;
+  return v;
+}
+
+template <class V>
+QUORVEL_INLINE void LearningFactorLanes(LayerLanes& layer, double eta, bool freeze, bool withTarget) {
+  using M = typename MaskOf<V>::type;
+  constexpr int W = kWidth<V>;
+  const int lanes = layer.chunks * kChunk;
+  const V slope = Splat<V>(-2.0 * kPi), one = Splat<V>(1.0), rate = Splat<V>(eta);
+  for (int v = 0; v < lanes; v += W) {
+    const M isIntDev = LoadMask<M>(layer.intDev + v), isValue = LoadMask<M>(layer.value + v);
+    const V n = Load<V>(layer.net + v), t = Load<V>(layer.thr + v), a = Load<V>(layer.act + v);
+    const V e = Load<V>(layer.err + v);
+    // Value units: g = (n - theta) (-2 pi) a, delta = g e [- (n - theta) target], coef = eta delta.
+    const V d = n - t;
+    const V gValue = d * slope * a;
+    V delta = gValue * e;
+    if (withTarget) {
+      delta = delta - d * Load<V>(layer.target + v);
+      Store<V>(layer.err + v, Select<V>(delta, e, isValue));
+    }
+    const V cValue = rate * delta;
+    // Sigmoid units: g = (1 - a) a, coef = eta g e.
+    const V gIntDev = (one - a) * a;
+    const V cIntDev = rate * gIntDev * e;
+    const V coef = Select<V>(cIntDev, Select<V>(cValue, Load<V>(layer.coef + v), isValue), isIntDev);
+    Store<V>(layer.coef + v, coef);
+    if (!freeze) Store<V>(layer.thr + v, Select<V>(t + cIntDev, Select<V>(t - cValue, t, isValue), isIntDev));
+  }
+}
+
 // One instruction set's loops over vectors V, with the largest blocks its registers hold: B1
 // vectors for one pattern, BB for a batch, B2 for a pair of patterns, BU for updates, BF for
 // updates that also sum.
@@ -263,7 +306,11 @@ struct LoopSet {
                                      scratch);                                                                    \
   }                                                                                                               \
   const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                     \
-                                UpdateBackPropagate##suffix};
+                                UpdateBackPropagate##suffix};                                                     \
+  target_attr void LearningFactors##suffix(LayerLanes& layer, double eta, bool freeze, bool withTarget) {         \
+    LearningFactorLanes<V>(layer, eta, freeze, withTarget);                                                       \
+  }                                                                                                               \
+  const UnitLoops kUnits##suffix{LearningFactors##suffix};
 
 // Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
 // AVX-512, 16 otherwise), so that each row is read in few passes.
@@ -274,13 +321,14 @@ QUORVEL_LOOP_SET(Default, , V2, 12, 3, 3, 8, 6)
 struct Choice {
   const RowLoops* loops;
   const char* name;
+  const UnitLoops* units;
 };
 
 Choice Widest() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {&kLoopsAvx512, "avx512f"};
-  if (__builtin_cpu_supports("avx2")) return {&kLoopsAvx2, "avx2"};
-  return {&kLoopsDefault, "default"};
+  if (__builtin_cpu_supports("avx512f")) return {&kLoopsAvx512, "avx512f", &kUnitsAvx512};
+  if (__builtin_cpu_supports("avx2")) return {&kLoopsAvx2, "avx2", &kUnitsAvx2};
+  return {&kLoopsDefault, "default", &kUnitsDefault};
 }
 
 Choice& Chosen() {
@@ -292,13 +340,14 @@ Choice& Chosen() {
 
 const RowLoops& Loops() { return *Chosen().loops; }
 const char* LoopsName() { return Chosen().name; }
+const UnitLoops& Units() { return *Chosen().units; }
 
 bool UseLoops(std::string_view name) {
   __builtin_cpu_init();
   Choice choice{};
-  if (name == "avx512f" && __builtin_cpu_supports("avx512f")) choice = {&kLoopsAvx512, "avx512f"};
-  else if (name == "avx2" && __builtin_cpu_supports("avx2")) choice = {&kLoopsAvx2, "avx2"};
-  else if (name == "default") choice = {&kLoopsDefault, "default"};
+  if (name == "avx512f" && __builtin_cpu_supports("avx512f")) choice = {&kLoopsAvx512, "avx512f", &kUnitsAvx512};
+  else if (name == "avx2" && __builtin_cpu_supports("avx2")) choice = {&kLoopsAvx2, "avx2", &kUnitsAvx2};
+  else if (name == "default") choice = {&kLoopsDefault, "default", &kUnitsDefault};
   else return false;
   Chosen() = choice;
   return true;
@@ -320,7 +369,7 @@ void Workspace::Prepare(const NetworkState& state) {
   // And the hidden-to-output weights by output unit: rows 0..NumOutputs of hidden lanes.
   const std::size_t need = hArrays * hLanes + oArrays * oLanes + (static_cast<std::size_t>(nOut) + 1) * hLanes;
   if (doubles_.size() < need) doubles_.resize(need);
-  if (masks_.size() < 2 * (hLanes + oLanes)) masks_.resize(2 * (hLanes + oLanes));
+  if (masks_.size() < 4 * (hLanes + oLanes)) masks_.resize(4 * (hLanes + oLanes));
   if (kinds_.size() < hLanes + oLanes) kinds_.resize(hLanes + oLanes);
 
   double* next = doubles_.data();
@@ -329,8 +378,12 @@ void Workspace::Prepare(const NetworkState& state) {
     next += lanes;
     return p;
   };
-  auto setUp = [&](LayerLanes& layer, int last, std::size_t lanes, LaneMask* mask, LaneMask* present, UnitKind* kind,
+  auto setUp = [&](LayerLanes& layer, int last, std::size_t lanes, LaneMask* masks, UnitKind* kind,
                    const std::vector<UnitRecord>& units, bool withTarget) {
+    LaneMask* mask = masks;
+    LaneMask* present = masks + lanes;
+    LaneMask* intDev = masks + 2 * lanes;
+    LaneMask* value = masks + 3 * lanes;
     layer.last = last;
     layer.chunks = ChunksFor(last);
     layer.net = take(lanes);
@@ -341,10 +394,14 @@ void Workspace::Prepare(const NetworkState& state) {
     layer.coef = take(lanes);
     layer.mask = mask;
     layer.present = present;
+    layer.intDev = intDev;
+    layer.value = value;
     layer.kind = kind;
     layer.anyKeep = false;
     for (std::size_t lane = 0; lane < lanes; ++lane) {
       mask[lane] = 0;
+      intDev[lane] = 0;
+      value[lane] = 0;
       present[lane] = lane >= 1 && lane <= static_cast<std::size_t>(last) ? ~LaneMask{0} : 0;
       kind[lane] = UnitKind::Keep;
     }
@@ -358,15 +415,16 @@ void Workspace::Prepare(const NetworkState& state) {
       const UnitRecord& unit = units[u];
       kind[u] = KindOf(unit.UnitType);
       mask[u] = kind[u] == UnitKind::Keep ? 0 : ~LaneMask{0};
+      intDev[u] = kind[u] == UnitKind::IntDev ? ~LaneMask{0} : 0;
+      value[u] = kind[u] == UnitKind::Value ? ~LaneMask{0} : 0;
       layer.anyKeep |= kind[u] == UnitKind::Keep;
       layer.act[u] = unit.Activity;
       layer.thr[u] = unit.Threshold;
     }
   };
   LaneMask* masks = masks_.data();
-  setUp(hidden, nHid, hLanes, masks, masks + hLanes, kinds_.data(), state.HiddenUnits, false);
-  setUp(output, nOut, oLanes, masks + 2 * hLanes, masks + 2 * hLanes + oLanes, kinds_.data() + hLanes,
-        state.OutputUnits, true);
+  setUp(hidden, nHid, hLanes, masks, kinds_.data(), state.HiddenUnits, false);
+  setUp(output, nOut, oLanes, masks + 4 * hLanes, kinds_.data() + hLanes, state.OutputUnits, true);
   for (int b = 0; b < kBatch; ++b) {
     batchHiddenNet[b] = take(hLanes);
     batchHiddenAct[b] = take(hLanes);

@@ -51,6 +51,20 @@ struct RowLoops {
                               double* back, double* scratch);
 };
 
+struct LayerLanes;
+
+// Lane-wise loops over one layer's units (lanes 0..8*chunks-1), in the same vector widths.
+struct UnitLoops {
+  // The learning step's per-unit part from the lanes' net inputs, activities, thresholds and
+  // errors: coef = eta * delta (value units) or eta * g * e (sigmoid units), thresholds moved by
+  // it unless `freeze`; with `withTarget` (the output layer) a value unit's error becomes its
+  // delta, including the target term. Units of no known type change nothing.
+  void (*learningFactors)(LayerLanes& layer, double eta, bool freeze, bool withTarget);
+};
+
+// The unit loops of the instruction set of Loops().
+const UnitLoops& Units();
+
 // The loops in use: at first, those for the widest instructions this processor has.
 const RowLoops& Loops();
 // Name of the instruction set of the loops in use ("avx512f", "avx2" or "default").
@@ -76,6 +90,8 @@ struct LayerLanes {
   double* coef = nullptr;       // learning step's factor of each unit's incoming weights
   LaneMask* mask = nullptr;     // set for the lanes of units that learn
   LaneMask* present = nullptr;  // set for the lanes of all units, 1..last
+  LaneMask* intDev = nullptr;   // set for the lanes of sigmoid units
+  LaneMask* value = nullptr;    // set for the lanes of value units
   UnitKind* kind = nullptr;
   bool anyKeep = false;  // some unit of no known type, whose weights never change
 };

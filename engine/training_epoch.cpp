@@ -113,10 +113,10 @@ void TrainEpoch(NetworkState& state) {
   Workspace& w = ThreadWorkspace();
   w.Prepare(state);
   const RowLoops& loops = Loops();
+  const UnitLoops& units = Units();
   LayerLanes& hid = w.hidden;
   LayerLanes& out = w.output;
   const double eta = state.LearningRate;
-  const double slope = -2.0 * kPi;
   const bool freeze = state.FreezeThresholds;
   const int nIn = state.NumInputs;
   const std::int16_t* order = state.PatternOrder.data();
@@ -140,23 +140,7 @@ void TrainEpoch(NetworkState& state) {
     const double* x = state.InputPatterns.Row(p);
 
     // Output units: error terms, threshold changes and the factor of their incoming weights.
-    for (int o = 1; o <= out.last; ++o) {
-      const double a = out.act[o];
-      if (out.kind[o] == UnitKind::Value) {
-        const double d = out.net[o] - out.thr[o];
-        const double g = d * slope * a;
-        const double delta = g * out.err[o] - d * out.target[o];
-        out.err[o] = delta;
-        const double c = eta * delta;
-        out.coef[o] = c;
-        if (!freeze) out.thr[o] = out.thr[o] - c;
-      } else if (out.kind[o] == UnitKind::IntDev) {
-        const double g = (1.0 - a) * a;
-        const double c = eta * g * out.err[o];
-        out.coef[o] = c;
-        if (!freeze) out.thr[o] = out.thr[o] + c;
-      }
-    }
+    units.learningFactors(out, eta, freeze, true);
     // Hidden-to-output weights, then each hidden unit's error from the changed weights.
     if (hid.last > 0) {
       if (byOutput) {
@@ -179,22 +163,7 @@ void TrainEpoch(NetworkState& state) {
                    out.mask, out.anyKeep, x);
 
     // Hidden units.
-    for (int h = 1; h <= hid.last; ++h) {
-      const double a = hid.act[h];
-      if (hid.kind[h] == UnitKind::Value) {
-        const double d = hid.net[h] - hid.thr[h];
-        const double g = d * slope * a;
-        const double delta = g * hid.err[h];
-        const double c = eta * delta;
-        hid.coef[h] = c;
-        if (!freeze) hid.thr[h] = hid.thr[h] - c;
-      } else if (hid.kind[h] == UnitKind::IntDev) {
-        const double g = (1.0 - a) * a;
-        const double c = eta * g * hid.err[h];
-        hid.coef[h] = c;
-        if (!freeze) hid.thr[h] = hid.thr[h] + c;
-      }
-    }
+    units.learningFactors(hid, eta, freeze, false);
 
     if (k == n) {
       if (hid.last > 0)
