@@ -52,6 +52,26 @@ BoxColour HitsBoxColour(const NetworkState& state) {
   return state.Hits == state.NumTargetValues ? BoxColour::Green : BoxColour::Red;
 }
 
+// The figures of the last measurement, as a printout or the final display shows them.
+Printout CurrentFigures(const NetworkState& state, double sseChange) {
+  Printout p;
+  p.EpochsDone = state.EpochsDone;
+  p.TotalSSE = state.TotalSSE;
+  p.SSEChange = sseChange;
+  p.ShowChange = state.EpochsDone != 1;
+  p.Hits = state.Hits;
+  p.Misses = state.NumTargetValues - state.Hits;
+  return p;
+}
+
+// Appends the last measurement to the SSE history; a full history is left as it is.
+void AppendHistory(NetworkState& state) {
+  if (state.SSEHistoryCount >= kMaxHistory) return;
+  ++state.SSEHistoryCount;
+  state.SSEHistory[static_cast<std::size_t>(state.SSEHistoryCount)] =
+      SSEEntry{static_cast<double>(state.EpochsDone), state.TotalSSE};
+}
+
 }  // namespace
 
 ValidationResult ValidateTrainingSetup(NetworkState& state, const TrainingEntries& entries,
@@ -231,21 +251,10 @@ void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t p
       sinceLastPrint = 0;
       previousSSE = state.TotalSSE;
 
-      Printout printout;
-      printout.EpochsDone = state.EpochsDone;
-      printout.TotalSSE = state.TotalSSE;
-      printout.SSEChange = sseChange;
-      printout.ShowChange = state.EpochsDone != 1;
-      printout.Hits = state.Hits;
-      printout.Misses = state.NumTargetValues - state.Hits;
+      Printout printout = CurrentFigures(state, sseChange);
       if (printout.ShowChange) printout.ChangeColour = sseChange > 0 ? BoxColour::Green : BoxColour::Red;
       observer.PrintedOut(printout);
-
-      if (state.SSEHistoryCount < kMaxHistory) {
-        ++state.SSEHistoryCount;
-        state.SSEHistory[static_cast<std::size_t>(state.SSEHistoryCount)] =
-            SSEEntry{static_cast<double>(state.EpochsDone), state.TotalSSE};
-      }
+      AppendHistory(state);
     }
 
     if (state.StopAtMaxEpochs && state.EpochsDone == state.MaxEpochs) ended = true;
@@ -256,19 +265,9 @@ void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t p
   }
 
   // The last epoch is recorded unless a printout recorded it already.
-  if (sinceLastPrint > 0 && sinceLastPrint < state.PrintInterval && state.SSEHistoryCount < kMaxHistory) {
-    ++state.SSEHistoryCount;
-    state.SSEHistory[static_cast<std::size_t>(state.SSEHistoryCount)] =
-        SSEEntry{static_cast<double>(state.EpochsDone), state.TotalSSE};
-  }
+  if (sinceLastPrint > 0 && sinceLastPrint < state.PrintInterval) AppendHistory(state);
 
-  Printout figures;
-  figures.EpochsDone = state.EpochsDone;
-  figures.TotalSSE = state.TotalSSE;
-  figures.SSEChange = sseChange;
-  figures.ShowChange = state.EpochsDone != 1;
-  figures.Hits = state.Hits;
-  figures.Misses = state.NumTargetValues - state.Hits;
+  Printout figures = CurrentFigures(state, sseChange);
   figures.HitsColour = HitsBoxColour(state);
   observer.RunEnded(figures);
 }

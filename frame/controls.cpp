@@ -73,6 +73,14 @@ void UpDown::Step(int direction) {
   if (buddy_ != nullptr) buddy_->setText(QString::number(value_));
 }
 
+int SliderPositionFor(const QLineEdit* box, const QSlider* slider) {
+  const std::optional<double> number = ReadNumber(box->text());
+  if (!number) return slider->value();
+  const WholeNumberResult whole = ToWholeNumber(*number * 100.0);
+  if (!whole.Ok()) return *number < 0 ? slider->minimum() : slider->maximum();
+  return std::clamp(static_cast<int>(whole.Value), slider->minimum(), slider->maximum());
+}
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) { setTextVisible(false); }
 
 }  // namespace quorvel

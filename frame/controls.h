@@ -27,6 +27,10 @@ class Slider : public QSlider {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// The slider position for a box's text: its number in hundredths, rounded halves to even and
+// kept within the slider's range; a text that is not a number leaves the slider where it is.
+int SliderPositionFor(const QLineEdit* box, const QSlider* slider);
+
 // An up-down spinner with a buddy text box: each click of an arrow steps the value by `step`
 // within minimum..maximum and writes it into the buddy's text as a whole number. It starts from
 // the number typed in the buddy when that is a whole number, else from its own last value.

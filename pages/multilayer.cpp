@@ -70,15 +70,6 @@ QString DesignNumberText(const char* text) {
   return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-// The slider position for a box's number: hundredths, rounded halves to even, within the range.
-int SliderValueFor(const QLineEdit* box, const QSlider* slider) {
-  const std::optional<double> number = ReadNumber(box->text());
-  if (!number) return slider->value();
-  const WholeNumberResult whole = ToWholeNumber(*number * 100.0);
-  if (!whole.Ok()) return *number < 0 ? slider->minimum() : slider->maximum();
-  return std::clamp(static_cast<int>(whole.Value), slider->minimum(), slider->maximum());
-}
-
 }  // namespace
 
 Multilayer::Multilayer(App& app, QWidget* parent)
@@ -304,8 +295,8 @@ void Multilayer::Load() {
   sweepsBox_->setText(QStringLiteral("1000"));
   printSweepsBox_->setText(QStringLiteral("100"));
 
-  lRateSlider_->setValue(SliderValueFor(lRateBox_, lRateSlider_));
-  minErrorSlider_->setValue(SliderValueFor(minErrorBox_, minErrorSlider_));
+  lRateSlider_->setValue(SliderPositionFor(lRateBox_, lRateSlider_));
+  minErrorSlider_->setValue(SliderPositionFor(minErrorBox_, minErrorSlider_));
   fileLabel_->setText(QStringLiteral("Training: ") + QString::fromStdString(state.PatternFileName));
 
   continue_->hide();

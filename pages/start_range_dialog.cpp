@@ -27,15 +27,6 @@ W* Place(W* widget, const char* name, int left, int top, int width, int height) 
   return widget;
 }
 
-// The slider position for a box's number: hundredths, rounded halves to even, within the range.
-int SliderValueFor(const QLineEdit* box, const QSlider* slider) {
-  const std::optional<double> number = ReadNumber(box->text());
-  if (!number) return slider->value();
-  const WholeNumberResult whole = ToWholeNumber(*number * 100.0);
-  if (!whole.Ok()) return *number < 0 ? slider->minimum() : slider->maximum();
-  return std::clamp(static_cast<int>(whole.Value), slider->minimum(), slider->maximum());
-}
-
 }  // namespace
 
 const StartRangeKind& WeightStartKind() {
@@ -174,8 +165,8 @@ StartRangeDialog::StartRangeDialog(App& app, const StartRangeKind& kind, QWidget
 void StartRangeDialog::SetSign(int index) { app_.State().*kind_.Sign = std::string(kSignRules[index]); }
 
 void StartRangeDialog::SlidersFromBoxes() {
-  maxSlider_->setValue(SliderValueFor(maxBox_, maxSlider_));
-  minSlider_->setValue(SliderValueFor(minBox_, minSlider_));
+  maxSlider_->setValue(SliderPositionFor(maxBox_, maxSlider_));
+  minSlider_->setValue(SliderPositionFor(minBox_, minSlider_));
 }
 
 void StartRangeDialog::UseButtonClick() {
