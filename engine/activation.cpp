@@ -11,10 +11,7 @@ namespace quorvel {
 
 const double kPi = 4.0 * std::atan(1.0);
 
-namespace {
-// Largest x for which exp(x) is finite.
 const double kMaxExpArgument = std::log(1.7976931348623157e308);
-}  // namespace
 
 double Logistic(double x) {
   if (-x > kMaxExpArgument) return 0.0;
@@ -40,20 +37,6 @@ void ComputeActivity(NetworkState& state, Layer layer, int unit) {
 namespace kernels {
 namespace {
 
-// Activities of a layer's units from the net inputs `net` by their kinds; units of no known type
-// keep what `act` holds.
-inline void ActivateLanes(const LayerLanes& layer, const double* net, double* act) {
-  const UnitKind* kind = layer.kind;
-  const double* thr = layer.thr;
-  for (int u = 1; u <= layer.last; ++u) {
-    if (kind[u] == UnitKind::IntDev) {
-      act[u] = Logistic(net[u] + thr[u]);
-    } else if (kind[u] == UnitKind::Value) {
-      act[u] = Gaussian(net[u] - thr[u]);
-    }
-  }
-}
-
 inline void Zero(double* lanes, int chunks) {
   for (int lane = 0; lane < chunks * kChunk; ++lane) lanes[lane] = 0.0;
 }
@@ -64,7 +47,8 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
   const RowLoops& loops = Loops();
   LayerLanes& hid = w.hidden;
   LayerLanes& out = w.output;
-  ActivateLanes(hid, hid.net, hid.act);
+  const UnitLoops& units = Units();
+  units.activate(hid, hid.net, hid.act);
   bool fromZero = true;
   if (hid.last > 0) {
     const double* act = hid.act;
@@ -79,7 +63,7 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
     fromZero = false;
   }
   if (fromZero) Zero(out.net, out.chunks);
-  ActivateLanes(out, out.net, out.act);
+  units.activate(out, out.net, out.act);
   const double* target = state.TargetPatterns.Row(p);
   for (int o = 1; o <= out.last; ++o) {
     out.target[o] = target[o];
@@ -119,10 +103,7 @@ void StoreForward(NetworkState& state, const Workspace& w, int p) {
 
 void ComputeForwardPassUnchecked(NetworkState& state, int p) {
   if (small::Fits(state)) {
-    small::WithSmallNetwork(state, [&state, p](auto& net) {
-      net.Forward(state, p);
-      net.StoreForward(state);
-    });
+    small::ForwardPass(state, p);
     return;
   }
   kernels::Workspace& w = kernels::ThreadWorkspace();
@@ -163,16 +144,11 @@ Measurement MeasureNetwork(NetworkState& state) {
   Measurement m;
   const int n = state.NumPatterns;
   if (n < 1) return m;
-  if (small::Fits(state)) {
-    small::WithSmallNetwork(state, [&state, &m](auto& net) {
-      small::MeasurePatterns(state, net, m);
-      net.StoreForward(state);
-    });
-    return m;
-  }
+  if (small::Fits(state)) return small::Measure(state);
   Workspace& w = ThreadWorkspace();
   w.Prepare(state);
   const RowLoops& loops = Loops();
+  const UnitLoops& units = Units();
   const LayerLanes& hid = w.hidden;
   LayerLanes& out = w.output;
   const int nIn = state.NumInputs;
@@ -188,7 +164,7 @@ Measurement MeasureNetwork(NetworkState& state) {
     if (hid.last > 0) {
       loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
                        nIn, hid.chunks, true);
-      for (int b = 0; b < count; ++b) ActivateLanes(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
+      for (int b = 0; b < count; ++b) units.activate(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
       loops.accumulate(w.batchOutputNet, w.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
                        state.HiddenOutputWeights.Stride(), hid.last, out.chunks, true);
       fromZero = false;
@@ -205,12 +181,8 @@ Measurement MeasureNetwork(NetworkState& state) {
       const double* target = state.TargetPatterns.Row(first + b);
       double sse = 0.0;
       int hits = 0;
+      units.activate(out, net, out.act);
       for (int o = 1; o <= out.last; ++o) {
-        if (out.kind[o] == UnitKind::IntDev) {
-          out.act[o] = Logistic(net[o] + out.thr[o]);
-        } else if (out.kind[o] == UnitKind::Value) {
-          out.act[o] = Gaussian(net[o] - out.thr[o]);
-        }
         const double e = target[o] - out.act[o];
         sse += e * e;
         if (e * e < criterion) ++hits;

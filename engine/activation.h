@@ -10,6 +10,9 @@ namespace quorvel {
 // pi as 4 * arctan(1).
 extern const double kPi;
 
+// Largest x for which exp(x) is finite.
+extern const double kMaxExpArgument;
+
 // 1 / (1 + exp(-x)); gives its limit 0 (no overflow, no NaN) where exp(-x) would overflow.
 double Logistic(double x);
 

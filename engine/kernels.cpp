@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/activation.h"
+#include "engine/exponential.h"
 
 // The loops below are written once over 8-double vectors and compiled three times, for AVX-512,
 // AVX2 and the x86-64 baseline; the widest one the processor supports is picked at run time.
@@ -235,6 +236,61 @@ QUORVEL_INLINE void LearningFactorLanes(LayerLanes& layer, double eta, bool free
   }
 }
 
+// exp over the lanes of a vector, in the fused form of exponential.h.
+__attribute__((target("avx512f"), always_inline)) inline V8 ExpLanes(V8 x) { return exponential::Exp8(x); }
+__attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { return exponential::Exp4(x); }
+
+// The activities of a layer's lanes with exp computed in vector lanes; each lane gets exactly
+// what Logistic or Gaussian gives for it. Lanes without a unit of either kind are left alone.
+// Defined once per instruction set as a function compiled for it, written with the vector
+// operators only: a function that passes vectors to another must share its instruction set.
+#define QUORVEL_SELECT(V, M, yes, no, mask) ((V)(((M)(yes) & (mask)) | ((M)(no) & ~(mask))))
+#define QUORVEL_ACTIVATE_LANES(Name, target_attr, V, M)                                                            \
+  target_attr void Name(const LayerLanes& layer, const double* net, double* act) {                                 \
+    constexpr int W = kWidth<V>;                                                                                   \
+    const int lanes = layer.chunks * kChunk;                                                                       \
+    const V zero = {}, one = zero + 1.0, negPi = zero - kPi, maxArg = zero + kMaxExpArgument, minusOne = zero - 1.0; \
+    for (int v = 0; v < lanes; v += W) {                                                                           \
+      M isIntDev, isValue;                                                                                         \
+      __builtin_memcpy(&isIntDev, layer.intDev + v, sizeof isIntDev);                                              \
+      __builtin_memcpy(&isValue, layer.value + v, sizeof isValue);                                                 \
+      const M any = isIntDev | isValue;                                                                            \
+      long long anyLane = 0;                                                                                       \
+      for (int i = 0; i < W; ++i) anyLane |= any[i];                                                               \
+      if (anyLane == 0) continue;                                                                                  \
+      V n, t, old;                                                                                                 \
+      __builtin_memcpy(&n, net + v, sizeof n);                                                                     \
+      __builtin_memcpy(&t, layer.thr + v, sizeof t);                                                               \
+      __builtin_memcpy(&old, act + v, sizeof old);                                                                 \
+      /* Logistic(n + t) = 1 / (1 + exp(-(n + t))), 0 where exp would overflow; Gaussian(n - t) =                  \
+         exp(-pi d d), d = n - t. Other lanes take exp(-1), a value the inline form computes. */                  \
+      const V d = n - t;                                                                                           \
+      const V arg = QUORVEL_SELECT(V, M, -(n + t), QUORVEL_SELECT(V, M, negPi * d * d, minusOne, isValue), isIntDev); \
+      const V e = ExpLanes(arg);                                                                                   \
+      const V logistic = (V)((M)(one / (one + e)) & ~(arg > maxArg));                                              \
+      const V result = QUORVEL_SELECT(V, M, logistic, QUORVEL_SELECT(V, M, e, old, isValue), isIntDev);             \
+      __builtin_memcpy(act + v, &result, sizeof result);                                                           \
+    }                                                                                                              \
+  }
+
+QUORVEL_ACTIVATE_LANES(ActivateLanesAvx512, __attribute__((target("avx512f"))), V8, M8)
+QUORVEL_ACTIVATE_LANES(ActivateLanesAvx2, __attribute__((target("avx2,fma"))), V4, M4)
+#undef QUORVEL_ACTIVATE_LANES
+#undef QUORVEL_SELECT
+
+// The same by std::exp, one unit at a time.
+void ActivateUnits(const LayerLanes& layer, const double* net, double* act) {
+  const UnitKind* kind = layer.kind;
+  const double* thr = layer.thr;
+  for (int u = 1; u <= layer.last; ++u) {
+    if (kind[u] == UnitKind::IntDev) {
+      act[u] = Logistic(net[u] + thr[u]);
+    } else if (kind[u] == UnitKind::Value) {
+      act[u] = Gaussian(net[u] - thr[u]);
+    }
+  }
+}
+
 // One instruction set's loops over vectors V, with the largest blocks its registers hold: B1
 // vectors for one pattern, BB for a batch, B2 for a pair of patterns, BU for updates, BF for
 // updates that also sum.
@@ -283,7 +339,7 @@ struct LoopSet {
   }
 };
 
-#define QUORVEL_LOOP_SET(suffix, target_attr, V, B1, BB, B2, BU, BF)                                              \
+#define QUORVEL_LOOP_SET(suffix, target_attr, V, ACTIVATE, B1, BB, B2, BU, BF)                                         \
   using Set##suffix = LoopSet<V, B1, BB, B2, BU, BF>;                                                             \
   target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
                                       std::size_t stride, int rows, int chunks, bool fromZero) {                  \
@@ -310,25 +366,39 @@ struct LoopSet {
   target_attr void LearningFactors##suffix(LayerLanes& layer, double eta, bool freeze, bool withTarget) {         \
     LearningFactorLanes<V>(layer, eta, freeze, withTarget);                                                       \
   }                                                                                                               \
-  const UnitLoops kUnits##suffix{LearningFactors##suffix};
+  const UnitLoops kUnits##suffix{LearningFactors##suffix, ACTIVATE};
 
 // Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
 // AVX-512, 16 otherwise), so that each row is read in few passes.
-QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, 16, 6, 13, 16, 13)
-QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2"))), V4, 12, 3, 3, 8, 6)
-QUORVEL_LOOP_SET(Default, , V2, 12, 3, 3, 8, 6)
+QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, 16, 6, 13, 16, 13)
+QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 8, 6)
+QUORVEL_LOOP_SET(Default, , V2, ActivateUnits, 12, 3, 3, 8, 6)
 
 struct Choice {
   const RowLoops* loops;
   const char* name;
-  const UnitLoops* units;
+  UnitLoops units;
 };
 
-Choice Widest() {
+// The loops of one instruction set; their vector activation only where the inline exp gives
+// std::exp's bits here.
+Choice ChoiceOf(const RowLoops* loops, const char* name, const UnitLoops& units) {
+  Choice choice{loops, name, units};
+  if (exponential::ExpForm() != exponential::Form::Fused) choice.units.activate = ActivateUnits;
+  return choice;
+}
+
+bool Has(std::string_view set) {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {&kLoopsAvx512, "avx512f", &kUnitsAvx512};
-  if (__builtin_cpu_supports("avx2")) return {&kLoopsAvx2, "avx2", &kUnitsAvx2};
-  return {&kLoopsDefault, "default", &kUnitsDefault};
+  if (set == "avx512f") return __builtin_cpu_supports("avx512f");
+  if (set == "avx2") return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return set == "default";
+}
+
+Choice Widest() {
+  if (Has("avx512f")) return ChoiceOf(&kLoopsAvx512, "avx512f", kUnitsAvx512);
+  if (Has("avx2")) return ChoiceOf(&kLoopsAvx2, "avx2", kUnitsAvx2);
+  return ChoiceOf(&kLoopsDefault, "default", kUnitsDefault);
 }
 
 Choice& Chosen() {
@@ -340,16 +410,13 @@ Choice& Chosen() {
 
 const RowLoops& Loops() { return *Chosen().loops; }
 const char* LoopsName() { return Chosen().name; }
-const UnitLoops& Units() { return *Chosen().units; }
+const UnitLoops& Units() { return Chosen().units; }
 
 bool UseLoops(std::string_view name) {
-  __builtin_cpu_init();
-  Choice choice{};
-  if (name == "avx512f" && __builtin_cpu_supports("avx512f")) choice = {&kLoopsAvx512, "avx512f", &kUnitsAvx512};
-  else if (name == "avx2" && __builtin_cpu_supports("avx2")) choice = {&kLoopsAvx2, "avx2", &kUnitsAvx2};
-  else if (name == "default") choice = {&kLoopsDefault, "default", &kUnitsDefault};
-  else return false;
-  Chosen() = choice;
+  if (!Has(name)) return false;
+  if (name == "avx512f") Chosen() = ChoiceOf(&kLoopsAvx512, "avx512f", kUnitsAvx512);
+  else if (name == "avx2") Chosen() = ChoiceOf(&kLoopsAvx2, "avx2", kUnitsAvx2);
+  else Chosen() = ChoiceOf(&kLoopsDefault, "default", kUnitsDefault);
   return true;
 }
 

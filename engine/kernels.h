@@ -60,6 +60,11 @@ struct UnitLoops {
   // it unless `freeze`; with `withTarget` (the output layer) a value unit's error becomes its
   // delta, including the target term. Units of no known type change nothing.
   void (*learningFactors)(LayerLanes& layer, double eta, bool freeze, bool withTarget);
+  // Activities from net inputs `net` and the layer's thresholds, by the kinds of its units:
+  // act = Logistic(net + thr) for sigmoid units, Gaussian(net - thr) for value units; other
+  // lanes keep what `act` holds. Computes exp inline over the lanes where that gives std::exp's
+  // bits (exponential::ExpForm), else by std::exp.
+  void (*activate)(const LayerLanes& layer, const double* net, double* act);
 };
 
 // The unit loops of the instruction set of Loops().

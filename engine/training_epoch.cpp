@@ -99,15 +99,7 @@ void TrainEpoch(NetworkState& state) {
   const int n = state.NumPatterns;
   if (n < 1) return;
   if (small::Fits(state)) {
-    small::WithSmallNetwork(state, [&state, n](auto& net) {
-      const double eta = state.LearningRate;
-      const bool freeze = state.FreezeThresholds;
-      for (int k = 1; k <= n; ++k) {
-        net.Forward(state, state.PatternOrder[k]);
-        net.Train(state, eta, freeze);
-      }
-      net.StoreTrained(state);
-    });
+    small::TrainEpoch(state);
     return;
   }
   Workspace& w = ThreadWorkspace();

@@ -26,6 +26,17 @@ if grep -q -i 'qt6' "$root/build-engine/compile_commands.json"; then
   exit 1
 fi
 ctest --test-dir "$root/build-engine" --output-on-failure -j "$jobs"
+# The engine computes exp inline only where that gives the C library's bits. On a processor with
+# FMA and AVX2 the library takes its form with fused multiply-adds, and so must the engine; with
+# the library told to take its other form, the engine must fall back to std::exp and still match
+# the plain loops bit for bit.
+if grep -qw fma /proc/cpuinfo && grep -qw avx2 /proc/cpuinfo; then
+  QUORVEL_EXPECT_EXP_FORM=fused "$root/build-engine/tests/exponential_test" --gtest_brief=1
+  echo "-- with the C library's exp without fused multiply-adds"
+  GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA QUORVEL_EXPECT_EXP_FORM=library \
+    "$root/build-engine/tests/exponential_test" --gtest_brief=1
+  GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA "$root/build-engine/tests/bit_identity_test" --gtest_brief=1
+fi
 
 echo "== 2/4 engine tests under the sanitizers"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF \

@@ -160,10 +160,16 @@ void TrainAndCompare(NetworkState &fast, NetworkState &plain, int epochs) {
 
 // Small networks (as 2-2-1) take scalar loops, larger ones the vector row
 // loops; the sizes are chosen on both sides of that boundary, with layers that
-// end inside a vector and no hidden units.
+// end inside a vector and no hidden units. Among the small ones, shapes whose
+// sizes are all fixed at compile time (2-2-1, 3-3-1, 4-2-4, 6-4-1) and others,
+// with pattern counts that leave 0 to 3 patterns after the measuring pass's
+// groups of four.
 const Shape kShapes[] = {
     {"2_2_1", 2, 2, 1, 4, false},
     {"2_2_1_direct", 2, 2, 1, 4, true},
+    {"3_3_1", 3, 3, 1, 7, false},
+    {"4_2_4_direct", 4, 2, 4, 5, true},
+    {"6_4_1", 6, 4, 1, 6, false},
     {"1_0_3", 1, 0, 3, 3, false},
     {"1_0_3_direct", 1, 0, 3, 3, true},
     {"13_7_5", 13, 7, 5, 11, false},
@@ -302,7 +308,8 @@ TEST_P(BitIdentityAcrossChanges, ShapesTypesAndPatternSetsChangingBetweenEpochs)
 // Values that overflow the logistic's exponential, a zero learning rate and
 // patterns at the limits must still match bit for bit.
 TEST_P(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
-  for (const Shape &shape : {Shape{"small", 5, 4, 3, 6, true}, Shape{"large", 20, 9, 3, 6, true}})
+  for (const Shape &shape :
+       {Shape{"small", 5, 4, 3, 6, true}, Shape{"fixed", 4, 3, 1, 6, true}, Shape{"large", 20, 9, 3, 6, true}})
     for (double rate : {0.0, 40.0}) {
       SCOPED_TRACE(std::string(shape.name) + ", learning rate " + std::to_string(rate));
       NetworkState fast, plain;
