@@ -67,9 +67,12 @@ inline std::unique_ptr<NetworkState> MakeBenchNetwork(const BenchSize& size, std
   s->ThresholdStartSign = std::string(kSignBoth);
   s->RandomizeOrder = true;
   s->HitCriterion = 0.01;
+  // Fixed seeds for the start values, so that every side starts from the same network; the
+  // epochs then reseed from the clock, as the trainer's do.
   s->Random.SetSeedSource([n = std::uint64_t{12345}]() mutable { return n++; });
   InitializeWeights(*s);
   InitializeThresholds(*s);
+  s->Random.SetSeedSource({});
   return s;
 }
 
