@@ -3,6 +3,7 @@ add_library(quorvel_options INTERFACE)
 target_compile_options(quorvel_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   # Training results must be bit-identical to the plain loops: never contract a*b+c into fma.
+  # (The inline exp's explicit fused steps are those of the C library's own exp.)
   -ffp-contract=off)
 if(QUORVEL_SANITIZE)
   target_compile_options(quorvel_options INTERFACE

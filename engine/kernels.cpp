@@ -388,6 +388,8 @@ Choice ChoiceOf(const RowLoops* loops, const char* name, const UnitLoops& units)
   return choice;
 }
 
+// Whether the processor has instruction set `set`. The AVX2 loops are compiled for FMA as well,
+// for their inline exp (processors with AVX2 have had FMA from the first).
 bool Has(std::string_view set) {
   __builtin_cpu_init();
   if (set == "avx512f") return __builtin_cpu_supports("avx512f");

@@ -26,8 +26,8 @@ inline bool Fits(const NetworkState& s) {
 using kernels::UnitKind;
 using exponential::Form;
 
-// exp, Logistic and Gaussian with exp computed in form kForm (see exponential.h); each gives the
-// same bits as the library's exp-based one where ExpForm() is kForm.
+// exp in form kForm: inline (fused, for code compiled for FMA) or by std::exp. Where ExpForm()
+// is Fused both give the same bits.
 template <Form kForm>
 __attribute__((always_inline)) inline double ExpIn(double x) {
   if constexpr (kForm == Form::Fused) {
@@ -35,15 +35,6 @@ __attribute__((always_inline)) inline double ExpIn(double x) {
   } else {
     return std::exp(x);
   }
-}
-template <Form kForm>
-__attribute__((always_inline)) inline double LogisticIn(double x) {
-  if (-x > kMaxExpArgument) return 0.0;
-  return 1.0 / (1.0 + ExpIn<kForm>(-x));
-}
-template <Form kForm>
-__attribute__((always_inline)) inline double GaussianIn(double x) {
-  return ExpIn<kForm>(-kPi * x * x);
 }
 
 // The epoch, measuring pass and forward pass of a network that Fits, each in the fastest form of
@@ -157,9 +148,8 @@ struct SmallNetwork {
     }
   }
 
-  // Sets act from net and thr by the unit's kind; a unit of no known type keeps act. Written as
-  // a store in each branch, so that the new activity never waits for the old one.
-  // Both kinds share one exp: Logistic(n + thr) = 1 / (1 + exp(-(n + thr))), or 0 where that
+  // Sets act from net and thr by the unit's kind; a unit of no known type keeps act. The new
+  // activity never waits for the old one. Both kinds share one exp: Logistic(n + thr) = 1 / (1 + exp(-(n + thr))), or 0 where that
   // exp would overflow; Gaussian(n - thr) = exp(-pi d d) with d = n - thr.
   __attribute__((always_inline)) static void Activate(UnitKind kind, double net, double thr, double& act) {
     if (kind == UnitKind::Keep) return;
