@@ -75,9 +75,9 @@ alignas(64) const std::uint64_t kTable[2 * kTableSize] = {
 
 namespace {
 
-// The sample the inline form is compared with std::exp on: the arguments the engine meets most (sigmoid and
-// Gaussian units, |x| up to a few dozen), the whole range up to where exp overflows or
-// underflows, and arguments spread over every exponent the inline forms compute.
+// The sample the inline form is compared with std::exp on: the arguments the engine meets most
+// (sigmoid and Gaussian units, |x| up to a few dozen), the whole range up to where exp overflows
+// or underflows, and arguments spread over every exponent the inline form computes.
 template <class F>
 void ForEachSampleArgument(F&& f) {
   std::uint64_t state = 0x2545F4914F6CDD1DULL;
@@ -96,8 +96,22 @@ void ForEachSampleArgument(F&& f) {
     const std::uint64_t exponent = 0x3c9 + (bits >> 1) % (0x408 - 0x3c9);
     f(std::bit_cast<double>((bits & (1ULL << 63)) | (exponent << 52) | (next() & ((1ULL << 52) - 1))));
   }
-  const double special[] = {0.0, -0.0, 1.0, -1.0, 0x1p-54, -0x1p-54, 511.9999999999999, -511.9999999999999, 512.0, -512.0,
-                   709.782712893384, -745.1332191019411, 1e-300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  const double special[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0x1p-54,
+                            -0x1p-54,
+                            511.9999999999999,
+                            -511.9999999999999,
+                            512.0,
+                            -512.0,
+                            709.782712893384,
+                            -745.1332191019411,
+                            1e-300,
+                            HUGE_VAL,
+                            -HUGE_VAL,
+                            std::nan("")};
   for (double x : special) f(x);
 }
 

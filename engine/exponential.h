@@ -9,8 +9,8 @@
 // processors with FMA and AVX2, and one without; they differ in the last bit for about one
 // argument in 1,500. The fused form is written here. Whether std::exp is that form on this
 // system is found out once by comparing the two over a sample of arguments (ExpForm); the engine
-// computes exp inline only where they matched, and calls std::exp otherwise. Arguments outside 2^-54 <= |x| < 512 (and NaN) always
-// go to std::exp, as the library's own rare paths for them do.
+// computes exp inline only where they matched, and calls std::exp otherwise. Arguments outside
+// 2^-54 <= |x| < 512 (and NaN) always go to std::exp, as the library's own rare paths for them do.
 
 #include <immintrin.h>
 
@@ -139,7 +139,8 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d Gather8(__m512i
 __attribute__((target("avx512f"), always_inline)) inline __m512i Gather8(__m512i idx, const long long* base) {
   alignas(64) long long i[8];
   _mm512_store_si512(i, idx);
-  return _mm512_set_epi64(base[i[7]], base[i[6]], base[i[5]], base[i[4]], base[i[3]], base[i[2]], base[i[1]], base[i[0]]);
+  return _mm512_set_epi64(base[i[7]], base[i[6]], base[i[5]], base[i[4]], base[i[3]], base[i[2]], base[i[1]],
+                          base[i[0]]);
 }
 
 QUORVEL_EXP_LANES(Exp4, "avx2,fma", __m256d, __m256i, 4, _mm256_set1_pd, _mm256_set1_epi64x, _mm256_fmadd_pd,

@@ -149,8 +149,9 @@ struct SmallNetwork {
   }
 
   // Sets act from net and thr by the unit's kind; a unit of no known type keeps act. The new
-  // activity never waits for the old one. Both kinds share one exp: Logistic(n + thr) = 1 / (1 + exp(-(n + thr))), or 0 where that
-  // exp would overflow; Gaussian(n - thr) = exp(-pi d d) with d = n - thr.
+  // activity never waits for the old one. Both kinds share one exp: Logistic(n + thr) =
+  // 1 / (1 + exp(-(n + thr))), or 0 where that exp would overflow; Gaussian(n - thr) =
+  // exp(-pi d d) with d = n - thr.
   __attribute__((always_inline)) static void Activate(UnitKind kind, double net, double thr, double& act) {
     if (kind == UnitKind::Keep) return;
     const bool intDev = kind == UnitKind::IntDev;
