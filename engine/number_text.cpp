@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -113,6 +114,59 @@ std::string NonFiniteText(double value) { return std::isnan(value) ? "NaN" : (va
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Exact powers of ten, as doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common number of a pattern file or a box, read without from_chars: at most 19
+// significant digits making a whole number m below 2^53, and a decimal exponent k of at most 22
+// either way. Then m and 10^k are both exact doubles and one multiplication or division rounds
+// m x 10^k correctly, to the double from_chars gives. Other numbers give nothing here.
+// `digits` is just after the sign.
+std::optional<PointNumber> ReadShortNumber(const char* digits, const char* last, bool negative) {
+  const char* p = digits;
+  std::uint64_t m = 0;
+  int significant = 0;
+  long long k = 0;
+  bool anyDigit = false;
+  for (; p < last && IsDigit(*p); ++p) {
+    anyDigit = true;
+    if (m == 0 && *p == '0') continue;
+    if (++significant > 19) return std::nullopt;
+    m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p < last && *p == '.') {
+    for (++p; p < last && IsDigit(*p); ++p) {
+      anyDigit = true;
+      --k;
+      if (m == 0 && *p == '0') continue;
+      if (++significant > 19) return std::nullopt;
+      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  if (!anyDigit) return std::nullopt;
+  if (p < last && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    const bool negativeExponent = q < last && *q == '-';
+    if (q < last && (*q == '+' || *q == '-')) ++q;
+    if (q < last && IsDigit(*q)) {  // otherwise the number ends before the "e"
+      long long exponent = 0;
+      int exponentDigits = 0;
+      for (; q < last && IsDigit(*q); ++q) {
+        if (++exponentDigits > 6) return std::nullopt;
+        exponent = exponent * 10 + (*q - '0');
+      }
+      k += negativeExponent ? -exponent : exponent;
+      p = q;
+    }
+  }
+  if (m == 0) return PointNumber{p, {negative ? -0.0 : 0.0, NumberError::None}};
+  if (m > (std::uint64_t{1} << 53) || k < -22 || k > 22) return std::nullopt;
+  const double exact = static_cast<double>(m);
+  const double v = k < 0 ? exact / kPowersOfTen[-k] : exact * kPowersOfTen[k];
+  return PointNumber{p, {negative ? -v : v, NumberError::None}};
+}
+
 // Whether the number written in [digits, end) (digits, an optional point and fraction, an
 // optional exponent; no sign) is at least 1 in magnitude: its first significant digit stands at
 // or left of the units place once the exponent is applied. Exponents of any length are taken.
@@ -214,6 +268,8 @@ PointNumber ReadPointNumber(const char* first, const char* last) {
   const char* digits = first;
   if (digits < last && (*digits == '+' || *digits == '-')) ++digits;
   if (digits == last || !(IsDigit(*digits) || *digits == '.')) return {first, {}};
+  const bool negative = *first == '-';
+  if (const std::optional<PointNumber> quick = ReadShortNumber(digits, last, negative)) return *quick;
   const char* from = *first == '+' ? digits : first;
   double v = 0.0;
   const auto [ptr, ec] = std::from_chars(from, last, v, std::chars_format::general);
