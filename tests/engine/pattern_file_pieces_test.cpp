@@ -209,13 +209,16 @@ TEST_F(PatternFilePieces, ShortFileIsRefusedWithoutBuildingItsTables) {
   const std::string path = Write("short.net", "1 0 4000 32767\n0 1\n");
   NetworkState s;
   const std::string before = Snapshot(s);
+  // As on a machine with the memory for the tables, where only the size of the file tells.
+  PatternFileLimits plenty;
+  plenty.MemoryBytes = UINT64_MAX;
   const long peakBefore = PeakResidentKiB();
-  const PatternFileResult r = ReadPatternFile(s, path, "short.net");
+  const PatternFileResult r = ReadPatternFile(s, path, "short.net", plenty);
   EXPECT_EQ(r.Message, "The pattern file \"short.net\" ends after 6 of the 131100771 values that its counts announce.");
   EXPECT_LT(PeakResidentKiB() - peakBefore, 64 * 1024);
   EXPECT_EQ(Snapshot(s), before);
   // A bad value in what little there is still comes first, as it would in a longer file.
-  const PatternFileResult bad = ReadPatternFile(s, Write("bad.net", "1 0 4000 32767\n0 x 1\n"), "bad.net");
+  const PatternFileResult bad = ReadPatternFile(s, Write("bad.net", "1 0 4000 32767\n0 x 1\n"), "bad.net", plenty);
   EXPECT_NE(bad.Message.find("value 6 (line 2), \"x\", is not a number"), std::string::npos) << bad.Message;
 }
 

@@ -161,7 +161,9 @@ void TestLoadLimits::setupPageThatCannotBuildTheNetworkLeavesItAndStartTrainingB
   // memory is there.
   QVERIFY(ReadPatternText(state, kXor, "xor.net"));
   AllocateNetwork(state);
-  const PatternFileResult read = ReadPatternText(state, WideFileText(), "wide.net");
+  PatternFileLimits plenty;
+  plenty.MemoryBytes = UINT64_MAX;
+  const PatternFileResult read = ReadPatternText(state, WideFileText(), "wide.net", plenty);
   QVERIFY2(read.Ok, read.Message.c_str());
   state.PatternFileName = "wide.net";
   state.FreshStart = true;
@@ -169,6 +171,10 @@ void TestLoadLimits::setupPageThatCannotBuildTheNetworkLeavesItAndStartTrainingB
 
   const std::uint64_t inUse = AddressSpaceInUse();
   QVERIFY2(inUse > (std::uint64_t{64} << 20), "the process holds too little address space for the test");
+  // Past the check, only a machine with the memory for the network can fail the allocation itself.
+  const std::uint64_t physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+  if (!belowNeed && physical < wideNetworkBytes_ + inUse)
+    QSKIP("this machine has less physical memory than the network: its check refuses before allocating");
   Multilayer* page = nullptr;
   {
     AddressSpaceLimit limit(belowNeed ? inUse + (std::uint64_t{1} << 30) : wideNetworkBytes_ + inUse / 2);
