@@ -143,6 +143,8 @@ struct NetworkState {
   std::int16_t Hits = 0;
   std::array<SSEEntry, kMaxHistory + 1> SSEHistory{};  // entries 1..kMaxHistory
   std::int16_t SSEHistoryCount = 0;
+  // Seed of the reseed that drew the start weights of the last fresh start (0 before any).
+  std::uint64_t LastStartSeed = 0;
 
   // The program-wide uniform generator, owned with the state.
   RandomGenerator Random;

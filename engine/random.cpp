@@ -17,7 +17,8 @@ std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 }  // namespace
 
-RandomGenerator::RandomGenerator() { Reseed(); }
+// The first sequence comes from the clock and is not counted as a reseed.
+RandomGenerator::RandomGenerator() : lastSeed_(ClockSeed()) { Seed(lastSeed_); }
 
 // Training reseeds at every epoch, so this is kept cheap: one clock read, and a per-thread
 // counter instead of a shared atomic one. The counter's address tells threads apart.
@@ -28,7 +29,25 @@ std::uint64_t RandomGenerator::ClockSeed() {
   return steady ^ Rotl(thread, 32) ^ (++calls * 0xD1B54A32D192ED03ULL);
 }
 
-void RandomGenerator::Reseed() { Seed(source_ ? source_() : ClockSeed()); }
+void RandomGenerator::Reseed() {
+  const std::uint64_t seed =
+      fixedSeed_ ? DerivedSeed(*fixedSeed_, reseedCount_) : (source_ ? source_() : ClockSeed());
+  ++reseedCount_;
+  lastSeed_ = seed;
+  Seed(seed);
+}
+
+void RandomGenerator::SetFixedSeed(std::optional<std::uint64_t> seed) { fixedSeed_ = seed; }
+
+// Two SplitMix64 steps over the seed and the count, so that seeds S and S+1, or counts k and
+// k+1, give unrelated generator states (a plain S + k would make run S+1 replay run S shifted).
+std::uint64_t RandomGenerator::DerivedSeed(std::uint64_t seed, std::uint64_t k) {
+  if (k == 0) return seed;
+  std::uint64_t x = seed;
+  const std::uint64_t a = SplitMix64(x);
+  std::uint64_t y = a ^ (k * 0xD6E8FEB86659FD93ULL);
+  return SplitMix64(y);
+}
 
 void RandomGenerator::Seed(std::uint64_t seed) {
   std::uint64_t x = seed;
