@@ -39,8 +39,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   // The engine formats and parses numbers itself; this only keeps printf-style code in "C".
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setApplicationName(quorvel::kApplicationTitle);
-  QApplication::setApplicationDisplayName(quorvel::kApplicationTitle);
+  quorvel::SetApplicationTitle();
   QApplication::setQuitOnLastWindowClosed(true);
   quorvel::InstallFontSubstitutions();
 
