@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/report_cells.h"
+
 namespace quorvel {
 namespace {
 
@@ -56,7 +58,7 @@ class ReportText {
 
   void SignedRow(std::string_view label, int count, auto valueOf) {
     BeginRow(label);
-    for (int i = 1; i <= count; ++i) RowCell(SignedValueText(valueOf(i), separators_));
+    for (int i = 1; i <= count; ++i) report_cells::AppendSignedValue(out_, valueOf(i), separators_.Decimal, '\t');
     EndRow();
   }
 
