@@ -21,6 +21,7 @@
 #include "engine/file_size_signal.h"
 #include "engine/pattern_file.h"
 #include "engine/results_report.h"
+#include "temp_folder.h"
 
 namespace quorvel {
 namespace {
@@ -84,16 +85,9 @@ ChildOutcome SaveInChild(const NetworkState& state, const fs::path& target, rlim
 
 class FileSizeLimit : public ::testing::TestWithParam<rlim_t> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "file-size-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
+  testing::TempFolder folder_{"file-size-test"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 // Limits below the report's size: none at all (the first write fails), and one reached within

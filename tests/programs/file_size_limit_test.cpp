@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "../engine/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,16 +34,9 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.Name; }
 
 class ProgramUnderFileSizeLimit : public ::testing::TestWithParam<ProgramCase> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "program-limit-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
+  quorvel::testing::TempFolder folder_{"program-limit"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 TEST_P(ProgramUnderFileSizeLimit, EndsByItselfWhenAWriteFails) {
