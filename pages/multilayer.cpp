@@ -419,19 +419,24 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   pendingHitsColour_.reset();
   qApp->installEventFilter(this);
   deferredActivation_ = nullptr;
-  struct EndOfRun {
-    Multilayer* page;
-    ~EndOfRun() {
-      qApp->removeEventFilter(page);
-      page->running_ = false;
-      // A window that became active during the run gets its activation now.
-      QWidget* active = page->deferredActivation_;
-      if (active != nullptr && active == QApplication::activeWindow())
-        QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
-      page->deferredActivation_ = nullptr;
-    }
-  } endOfRun{this};
-  RunTraining(app_.State(), *this, progressMaximum);
+  RunEnd end = RunEnd::StoppingRule;
+  {
+    struct EndOfRun {
+      Multilayer* page;
+      ~EndOfRun() {
+        qApp->removeEventFilter(page);
+        page->running_ = false;
+        // A window that became active during the run gets its activation now.
+        QWidget* active = page->deferredActivation_;
+        if (active != nullptr && active == QApplication::activeWindow())
+          QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
+        page->deferredActivation_ = nullptr;
+      }
+    } endOfRun{this};
+    end = RunTraining(app_.State(), *this, progressMaximum);
+  }
+  // Said once the page takes input again, over the final figures.
+  if (end == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
 }
 
 void Multilayer::ClearStatusPanel() {
