@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "engine/network_state.h"
 #include "engine/number_text.h"
@@ -34,5 +35,8 @@ struct ReportWriteResult {
 // complete, so a failed save leaves any older file untouched.
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
                                      const ReportSections& sections, const ReportContext& context);
+
+// Writes `bytes` to `path` the same way, whole or not at all (also for other result files).
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes);
 
 }  // namespace quorvel
