@@ -301,6 +301,10 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
                      e.what() + "). Any older file of that name is unchanged.";
     return result;
   }
+  return WriteFileWhole(path, bytes);
+}
+
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes) {
   const std::filesystem::path target = FinalTarget(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "engine/network_state.h"
 #include "engine/number_text.h"
@@ -41,5 +42,8 @@ struct ReportWriteResult {
 // that ReportRefusal refuses and a path the file system cannot hold (one with a NUL character).
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
                                      const ReportSections& sections, const ReportContext& context);
+
+// Writes `bytes` to `path` the same way, whole or not at all (also for other result files).
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes);
 
 }  // namespace quorvel
