@@ -16,6 +16,7 @@
 #include <new>
 
 #include "engine/start_values.h"
+#include "engine/table_memory.h"
 #include "frame/controls.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
@@ -62,6 +63,31 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, 
 QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
   auto* box = Place(new QLineEdit(text, parent), name, left, top, width, 360);
   return box;
+}
+
+const QString kOutOfMemory = QStringLiteral("Out of memory error: \rPlease try closing some applications and retrying.");
+
+// Why the network of the loaded file was not built, for the message of the page's load.
+QString NetworkNotBuiltText(const NetworkState& state, std::uint64_t need, std::uint64_t usable, bool refused) {
+  const QString size = QString::fromStdString(MemorySizeText(need));
+  const QString of = QStringLiteral("The network for %1, with %2 hidden units, cannot be built: its tables ")
+                         .arg(QString::fromStdString(state.PatternFileName))
+                         .arg(state.NumHidden);
+  if (refused) {
+    return of + QStringLiteral("would take %1, but the program can be given at most %2 of memory.\r"
+                               "Choose fewer hidden units before you start training.")
+                    .arg(size, QString::fromStdString(MemorySizeText(usable)));
+  }
+  return QStringLiteral("Out of memory error: \r") + of +
+         QStringLiteral("take %1.\rPlease try closing some applications, or choose fewer hidden units, and "
+                        "start training again.")
+             .arg(size);
+}
+
+// Whether the input and output layers are sized for the loaded file (the load builds them).
+bool LayersFitCounts(const NetworkState& state) {
+  return state.InputUnits.size() == static_cast<std::size_t>(state.NumInputs) + 1 &&
+         state.OutputUnits.size() == static_cast<std::size_t>(state.NumOutputs) + 1;
 }
 
 // A design text of a box holding a decimal number, with the user's decimal separator, so that
@@ -266,13 +292,21 @@ void Multilayer::BuildControls() {
 void Multilayer::Load() {
   NetworkState& state = app_.State();
   if (state.FreshStart) {
-    try {
-      AllocateNetwork(state);
-    } catch (const std::bad_alloc&) {
-      app_.Ui().Message(this,
-                        QStringLiteral("Out of memory error: \rPlease try closing some applications and retrying."),
-                        QString(), MessageIcon::Exclamation);
+    // A network that does not fit is not built at all: the message says so, the state keeps
+    // what it had, and Start Training builds what it needs with the hidden units then chosen.
+    const std::uint64_t need = NetworkTableBytes(state.NumOutputs, state.NumHidden, state.NumInputs);
+    const std::uint64_t usable = UsableMemoryBytes();
+    bool built = false;
+    if (need <= usable) {
+      try {
+        AllocateNetwork(state);
+        built = true;
+      } catch (const std::bad_alloc&) {
+      }
     }
+    if (!built)
+      app_.Ui().Message(this, NetworkNotBuiltText(state, need, usable, need > usable), QString(),
+                        MessageIcon::Exclamation);
   }
   state.NetworkType = std::string(kIntDev);
   optionDelta_[1]->setChecked(true);
@@ -396,8 +430,26 @@ void Multilayer::StartTrainingClick() {
   ClearStatusPanel();
   SetBoxColour(picture1_[3], BoxColour::ButtonFace);
   SetBoxColour(picture1_[4], BoxColour::ButtonFace);
+  // When the load could not build the network, the input and output layers of this file are
+  // built now, and taken in only once the run's check (which builds the hidden layer) passes:
+  // nothing trains a network built in part for another file.
+  std::vector<UnitRecord> inputUnits, outputUnits;
+  const bool buildLayers = !LayersFitCounts(state);
+  if (buildLayers) {
+    try {
+      inputUnits.resize(static_cast<std::size_t>(state.NumInputs) + 1);
+      outputUnits.resize(static_cast<std::size_t>(state.NumOutputs) + 1);
+    } catch (const std::bad_alloc&) {
+      app_.Ui().Message(this, kOutOfMemory, QString(), MessageIcon::None);
+      return;
+    }
+  }
   const std::optional<ValidationResult> result = Validate();
   if (!result) return;
+  if (buildLayers) {
+    state.InputUnits.swap(inputUnits);
+    state.OutputUnits.swap(outputUnits);
+  }
   InitializeWeights(state);
   InitializeThresholds(state);
   Run(result->ProgressMaximum);
