@@ -238,6 +238,13 @@ void SaveResults::SaveFileClick() {
   }
   SetLabelBackground(QColor(0, 255, 0));
   fileNameLabel_->setText("The file has been saved!");
+  // The list shows the file just saved, chosen when it lies in the listed folder; otherwise the
+  // file chosen before stays chosen.
+  const QString chosen = file1_->FileName();
+  const QFileInfo saved(Decoded(path));
+  file1_->Refresh();
+  if (QDir(saved.absolutePath()) != QDir(file1_->Path()) || !file1_->SelectFile(saved.fileName()))
+    file1_->SelectFile(chosen);
 }
 
 }  // namespace quorvel

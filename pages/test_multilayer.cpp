@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "engine/record_responses.h"
+#include "frame/file_lists.h"
 #include "frame/twips.h"
 #include "frame/page_controls.h"
 #include "pages/app.h"
@@ -29,6 +30,14 @@ int MenuList::ListIndex() const {
   const QListWidgetItem* item = currentItem();
   if (item == nullptr || !item->isSelected()) return -1;
   return row(item);
+}
+
+void MenuList::mousePressEvent(QMouseEvent* event) {
+  if (HitsNoItem(*this, *event)) {
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
 }
 
 void MenuList::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -26,6 +26,9 @@ class MenuList : public QListWidget {
   void DblClick();
 
  protected:
+  // A click on the empty part of the list keeps the chosen item, so a double-click there still
+  // acts on it.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };

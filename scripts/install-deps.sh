@@ -10,9 +10,10 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   libfann-dev
+  poppler-utils
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
-  packages+=(xvfb xauth x11-apps imagemagick xdotool poppler-utils)
+  packages+=(xvfb xauth x11-apps imagemagick xdotool)
 fi
 
 missing=()
