@@ -34,7 +34,8 @@ struct PatternFileHeadResult {
 
 // Reads the file at `path` into the pattern group of `state` (counts, InputPatterns,
 // TargetPatterns, OutputResponses, HiddenResponses, PatternOrder, NumTargetValues). With
-// SkipHiddenCount set, the file's hidden-unit count is read and discarded. Everything is read
+// SkipHiddenCount set, the file's hidden-unit count is read and discarded; without it the file is
+// a new training problem and NetworkBuiltForPatterns is cleared. Everything is read
 // and checked before anything is stored: a refused file leaves `state` exactly as it was.
 // `displayName` names the file in messages (the path when empty). Never sets PatternFileName.
 PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path,
