@@ -394,7 +394,8 @@ void Multilayer::StartTrainingClick() {
   if (!result) return;
   InitializeWeights(state);
   InitializeThresholds(state);
-  Run(result->ProgressMaximum);
+  // Said once the page takes input again, over the final figures.
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(state.EpochsDone));
 }
 
 void Multilayer::ContinueClick() {
@@ -402,7 +403,7 @@ void Multilayer::ContinueClick() {
   app_.State().FreshStart = false;
   const std::optional<ValidationResult> result = Validate();
   if (!result) return;
-  Run(result->ProgressMaximum);
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
 }
 
 void Multilayer::TestRecallClick() { app_.Open(PageId::TestMultilayer); }
@@ -411,7 +412,7 @@ void Multilayer::Command2Click() { app_.Exit(); }
 
 void Multilayer::StopTrainingClick() { stopRequested_ = true; }
 
-void Multilayer::Run(std::int32_t progressMaximum) {
+RunEnd Multilayer::Run(std::int32_t progressMaximum) {
   running_ = true;
   stopRequested_ = false;
   pendingPrintout_.reset();
@@ -419,24 +420,19 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   pendingHitsColour_.reset();
   qApp->installEventFilter(this);
   deferredActivation_ = nullptr;
-  RunEnd end = RunEnd::StoppingRule;
-  {
-    struct EndOfRun {
-      Multilayer* page;
-      ~EndOfRun() {
-        qApp->removeEventFilter(page);
-        page->running_ = false;
-        // A window that became active during the run gets its activation now.
-        QWidget* active = page->deferredActivation_;
-        if (active != nullptr && active == QApplication::activeWindow())
-          QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
-        page->deferredActivation_ = nullptr;
-      }
-    } endOfRun{this};
-    end = RunTraining(app_.State(), *this, progressMaximum);
-  }
-  // Said once the page takes input again, over the final figures.
-  if (end == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
+  struct EndOfRun {
+    Multilayer* page;
+    ~EndOfRun() {
+      qApp->removeEventFilter(page);
+      page->running_ = false;
+      // A window that became active during the run gets its activation now.
+      QWidget* active = page->deferredActivation_;
+      if (active != nullptr && active == QApplication::activeWindow())
+        QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
+      page->deferredActivation_ = nullptr;
+    }
+  } endOfRun{this};
+  return RunTraining(app_.State(), *this, progressMaximum);
 }
 
 void Multilayer::ClearStatusPanel() {
