@@ -118,6 +118,9 @@ struct NetworkState {
   Matrix InputOutputWeights;       // (input, output), used only with DirectConnections
   bool DirectConnections = false;
   std::string NetworkType;         // "Value", "IntDev", "Hybrid1" or "Hybrid2"
+  // False from reading a new training file (not a generalisation file) until AllocateNetwork
+  // builds the network for it: the network in the tables then belongs to another problem.
+  bool NetworkBuiltForPatterns = true;
 
   // Settings.
   double LearningRate = 0.0;
@@ -159,7 +162,8 @@ void SetUnitType(NetworkState& state, Layer layer, std::string_view unitType);
 void ApplyNetworkType(NetworkState& state);
 
 // Sizes InputUnits, HiddenUnits, OutputUnits, InputHiddenWeights and HiddenOutputWeights for the
-// current counts, all zero (the setup page's load on a fresh start). Throws std::bad_alloc.
+// current counts, all zero (the setup page's load on a fresh start), and sets
+// NetworkBuiltForPatterns. Throws std::bad_alloc, leaving the state unchanged.
 void AllocateNetwork(NetworkState& state);
 
 // Sets NumHidden and sizes HiddenUnits, InputHiddenWeights, HiddenOutputWeights and HiddenResponses

@@ -256,7 +256,7 @@ bool WriteAll(int fd, std::string_view bytes, int& error) {
 }  // namespace
 
 std::string ReportRefusal(const NetworkState& state) {
-  if (NetworkFitsPatternSet(state)) return {};
+  if (state.NetworkBuiltForPatterns && NetworkFitsPatternSet(state)) return {};
   return "The network has not been built for the pattern file " + state.PatternFileName +
          " yet. Set it up and train it on the setup page first.";
 }

@@ -452,7 +452,8 @@ void Multilayer::StartTrainingClick() {
   }
   InitializeWeights(state);
   InitializeThresholds(state);
-  Run(result->ProgressMaximum);
+  // Said once the page takes input again, over the final figures.
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(state.EpochsDone));
 }
 
 void Multilayer::ContinueClick() {
@@ -460,7 +461,7 @@ void Multilayer::ContinueClick() {
   app_.State().FreshStart = false;
   const std::optional<ValidationResult> result = Validate();
   if (!result) return;
-  Run(result->ProgressMaximum);
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
 }
 
 void Multilayer::TestRecallClick() { app_.Open(PageId::TestMultilayer); }
@@ -469,7 +470,7 @@ void Multilayer::Command2Click() { app_.Exit(); }
 
 void Multilayer::StopTrainingClick() { stopRequested_ = true; }
 
-void Multilayer::Run(std::int32_t progressMaximum) {
+RunEnd Multilayer::Run(std::int32_t progressMaximum) {
   running_ = true;
   stopRequested_ = false;
   pendingPrintout_.reset();
@@ -479,26 +480,21 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   deferredActivation_ = nullptr;
   watcherPage_ = app_.Find(PageId::Explore);
   watcher_ = dynamic_cast<RunWatcher*>(watcherPage_.data());
-  RunEnd end = RunEnd::StoppingRule;
-  {
-    struct EndOfRun {
-      Multilayer* page;
-      ~EndOfRun() {
-        qApp->removeEventFilter(page);
-        page->running_ = false;
-        // A window that became active during the run gets its activation now.
-        QWidget* active = page->deferredActivation_;
-        if (active != nullptr && active == QApplication::activeWindow())
-          QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
-        page->deferredActivation_ = nullptr;
-        page->watcher_ = nullptr;
-        page->watcherPage_ = nullptr;
-      }
-    } endOfRun{this};
-    end = RunTraining(app_.State(), *this, progressMaximum);
-  }
-  // Said once the page takes input again, over the final figures.
-  if (end == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
+  struct EndOfRun {
+    Multilayer* page;
+    ~EndOfRun() {
+      qApp->removeEventFilter(page);
+      page->running_ = false;
+      // A window that became active during the run gets its activation now.
+      QWidget* active = page->deferredActivation_;
+      if (active != nullptr && active == QApplication::activeWindow())
+        QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
+      page->deferredActivation_ = nullptr;
+      page->watcher_ = nullptr;
+      page->watcherPage_ = nullptr;
+    }
+  } endOfRun{this};
+  return RunTraining(app_.State(), *this, progressMaximum);
 }
 
 void Multilayer::ClearStatusPanel() {

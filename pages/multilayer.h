@@ -71,8 +71,8 @@ class Multilayer : public Page, private TrainingObserver {
   TrainingEntries Entries() const;
   // Validates the entries; on a refusal shows the message and rewrites the boxes it names.
   std::optional<ValidationResult> Validate();
-  // Runs training with this page as the observer, input held off until the run ends.
-  void Run(std::int32_t progressMaximum);
+  // Runs training with this page as the observer, input held off until the run ends; says why it ended.
+  RunEnd Run(std::int32_t progressMaximum);
 
   void ClearStatusPanel();
   void SetBoxColour(QLabel* box, BoxColour colour);

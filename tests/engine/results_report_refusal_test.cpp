@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The same layers but another hidden-unit count in the file.
         MismatchCase{"OtherHiddenCount", [](NetworkState& s) { ReadNewProblem(s, "1 3 2 4 0 0 0 1 1 0 1 1 0 1 1 0", "xor3.net"); },
                      "xor3.net"},
+        // Another problem of the very same layers: the tables fit, but hold xor's network.
+        MismatchCase{"SameLayersOtherProblem",
+                     [](NetworkState& s) { ReadNewProblem(s, "1 2 2 4 0 0 0 1 1 0 1 1 0 1 1 1", "or2.net"); },
+                     "or2.net"},
         // Two outputs where the network has one.
         MismatchCase{"MoreOutputs",
                      [](NetworkState& s) { ReadNewProblem(s, "2 2 2 2 0 0 1 1 0 1 1 0", "two.net"); }, "two.net"},
@@ -126,6 +130,11 @@ TEST(NetworkOfTheLoadedProblem, IsReported) {
   NetworkState s = TrainedXor();
   EXPECT_EQ(ReportRefusal(s), "");
   EXPECT_NO_THROW(BuildResultsReport(s, kAll, Context()));
+
+  // A new training file of the same layers, once the setup page has built the network for it.
+  ReadNewProblem(s, "1 2 2 4 0 0 0 1 1 0 1 1 0 1 1 1", "or2.net");
+  AllocateNetwork(s);
+  EXPECT_EQ(ReportRefusal(s), "");
 
   s.SkipHiddenCount = true;
   ASSERT_TRUE(ReadPatternText(s, "1 7 2 2 1 1 0 0 0 1", "general.net").Ok);

@@ -57,7 +57,9 @@ void Type(QLineEdit* box, const QString& text) {
   QTest::keyClicks(box, text);
 }
 
-void ClickOption(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2)); }
+void ClickOption(QRadioButton* option) {
+  QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
 
 QBarSet* Bars(PlotSSEdata* page) {
   const auto series = page->SSEgraph()->chart()->series();
@@ -188,7 +190,8 @@ class TstDivergedRun : public QObject {
     QCategoryAxis* axisX = AxisX(page);
     QVERIFY(bars && axisX);
     QCOMPARE(bars->count(), int(sse.size()));
-    for (int k = 0; k < bars->count(); ++k) QCOMPARE(bars->at(k), std::isfinite(sse[std::size_t(k)]) ? sse[std::size_t(k)] : 0.0);
+    for (std::size_t k = 0; k < sse.size(); ++k)
+      QCOMPARE(bars->at(int(k)), std::isfinite(sse[k]) ? sse[k] : 0.0);  // no bar where there is no number
     QCOMPARE(axisX->categoriesLabels().size(), int(sse.size()));
 
     QLabel* label = page->NotNumbersLabel();

@@ -70,7 +70,7 @@ class TstSaveRefusals : public QObject {
     tmp_ = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp_->isValid());
     dir_ = QDir(tmp_->path()).canonicalPath();
-    for (const char* name : {"xor.net", "parity4.net"})
+    for (const char* name : {"xor.net", "parity4.net", "and.net", "or.net"})
       QVERIFY(QFile::copy(QString(QUORVEL_EXAMPLES) + "/" + name, dir_ + "/" + name));
     QVERIFY(QDir::setCurrent(dir_));  // every list starts in the program's current folder
     state_ = std::make_unique<NetworkState>();
@@ -90,17 +90,28 @@ class TstSaveRefusals : public QObject {
 
   // Train xor, open the save page, choose "Train A New Network On A New Problem", read parity4,
   // go back to the save page that is still open and save: refused, as the probe page refuses,
-  // and nothing is written. Once the setup page has built and trained the network for parity4,
-  // the same save goes through and names parity4.
+  // and nothing is written. So is a new problem with the very same layers (and, then or). Once
+  // the setup page has built and trained the network for the new file, the same save goes
+  // through and names it.
+  void networkOfAnotherProblemIsNotSaved_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("lastRow");
+    QTest::newRow("other layers") << "xor.net" << "parity4.net" << "Pattern 16\t";
+    QTest::newRow("same layers") << "and.net" << "or.net" << "Pattern 4\t";
+  }
   void networkOfAnotherProblemIsNotSaved() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, lastRow);
     auto* loadFile = qobject_cast<LoadFile*>(app_->Open(PageId::LoadFile));
     QVERIFY(loadFile);
-    QVERIFY(DoubleClickFile(loadFile->File1(), "xor.net"));
+    QVERIFY(DoubleClickFile(loadFile->File1(), first));
     Click(loadFile->NextPage());
     auto* setup = app_->FindAs<Multilayer>(PageId::Multilayer);
     QVERIFY(setup);
     Click(setup->findChild<QPushButton*>("StartTraining"));
-    QCOMPARE(state_->EpochsDone, 1000);
+    QVERIFY(state_->EpochsDone > 0);
     Click(setup->findChild<QPushButton*>("TestRecall"));
     auto* menu = app_->FindAs<TestMultilayer>(PageId::TestMultilayer);
     QVERIFY(menu);
@@ -112,8 +123,8 @@ class TstSaveRefusals : public QObject {
     loadFile = app_->FindAs<LoadFile>(PageId::LoadFile);
     QVERIFY(loadFile);
     QVERIFY(!app_->IsOpen(PageId::Multilayer));
-    QVERIFY(DoubleClickFile(loadFile->File1(), "parity4.net"));
-    QCOMPARE(state_->PatternFileName, std::string("parity4.net"));
+    QVERIFY(DoubleClickFile(loadFile->File1(), second));
+    QCOMPARE(state_->PatternFileName, second.toStdString());
     QVERIFY(dialogs_->Messages.empty());
 
     save->activateWindow();
@@ -122,16 +133,17 @@ class TstSaveRefusals : public QObject {
     Click(save->SaveFile());
     const QString target = dir_ + "/mixed.txt";
     QCOMPARE(Contents(target), QByteArray("<missing>"));
-    QCOMPARE(QDir(dir_).entryList(QDir::Files | QDir::Hidden).size(), 2);  // the two pattern files only
+    QCOMPARE(QDir(dir_).entryList(QDir::Files | QDir::Hidden).size(), 4);  // the pattern files only
     QCOMPARE(int(dialogs_->Messages.size()), 1);
     const ScriptedDialogs::Shown& shown = dialogs_->Messages.front();
-    QCOMPARE(shown.Text, QString("The network has not been built for the pattern file parity4.net yet. Set it up and "
-                                 "train it on the setup page first."));
+    QCOMPARE(shown.Text, QString("The network has not been built for the pattern file %1 yet. Set it up and train it "
+                                 "on the setup page first.")
+                             .arg(second));
     QCOMPARE(shown.Icon, MessageIcon::Exclamation);
     QCOMPARE(shown.Buttons, MessageButtons::Ok);
     QVERIFY(save->FileNameLabel()->text() != "The file has been saved!");
 
-    // The same save after the network was built and trained for parity4.
+    // The same save after the network was built and trained for the new file.
     Click(loadFile->NextPage());
     setup = app_->FindAs<Multilayer>(PageId::Multilayer);
     QVERIFY(setup);
@@ -141,8 +153,8 @@ class TstSaveRefusals : public QObject {
     QCOMPARE(int(dialogs_->Messages.size()), 1);
     QCOMPARE(save->FileNameLabel()->text(), QString("The file has been saved!"));
     const QByteArray report = Contents(target);
-    QVERIFY(report.contains("Results Of Training With File: parity4.net\r\r\n"));
-    QVERIFY(report.contains("Pattern 16\t"));
+    QVERIFY(report.contains("Results Of Training With File: " + second.toUtf8() + "\r\r\n"));
+    QVERIFY(report.contains(lastRow.toUtf8()));
   }
 
   // Names with a NUL character, or characters the file system's encoding cannot give back as
