@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   libfann-dev
+  desktop-file-utils appstream
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
   packages+=(xvfb xauth x11-apps imagemagick xdotool poppler-utils)
