@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   libfann-dev
   poppler-utils
+  desktop-file-utils appstream
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
   packages+=(xvfb xauth x11-apps imagemagick xdotool)

@@ -320,7 +320,7 @@ class LauncherTest : public QObject {
     const std::unique_ptr<QTemporaryDir> empty = testing::SafeScratch(), tree = testing::SafeScratch();
     QVERIFY2(empty && tree, "no folder that only this user may change was found");
     MakeTree(tree->path(), {"open/ST6UNST.EXE", "good/ST6UNST.EXE"});
-    for (const QString& name : {"open/ST6UNST.EXE", "good/ST6UNST.EXE"})
+    for (const QString& name : QStringList{"open/ST6UNST.EXE", "good/ST6UNST.EXE"})
       QVERIFY(QFile::setPermissions(tree->path() + "/" + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QFile::setPermissions(tree->path() + "/open", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                QFileDevice::ExeOwner | QFileDevice::WriteOther |

@@ -88,13 +88,13 @@ class PlatformTest : public QObject {
     const std::unique_ptr<QTemporaryDir> tree = testing::SafeScratch();
     QVERIFY2(tree != nullptr, "no folder that only this user may change was found");
     const QString root = tree->path();
-    for (const QString& folder : {"safe", "link", "plain", "grpfile", "grp", "open"}) QVERIFY(QDir(root).mkdir(folder));
-    for (const QString& file : {"safe", "plain", "grpfile", "grp", "open"})
+    for (const QString& folder : QStringList{"safe", "link", "plain", "grpfile", "grp", "open"}) QVERIFY(QDir(root).mkdir(folder));
+    for (const QString& file : QStringList{"safe", "plain", "grpfile", "grp", "open"})
       WriteFile(root + "/" + file + "/ST6UNST.EXE", "#!/bin/sh\n", file != QLatin1String("plain"));
     QVERIFY(QFile::link(root + "/safe/ST6UNST.EXE", root + "/link/ST6UNST.EXE"));
     QVERIFY(QFile::link(root + "/open", root + "/open-link"));
     QVERIFY(QFile(root + "/grpfile/ST6UNST.EXE").setPermissions(QFile(root + "/grpfile/ST6UNST.EXE").permissions() | QFileDevice::WriteGroup));
-    for (const QString& open : {"grp", "open"})
+    for (const QString& open : QStringList{"grp", "open"})
       QVERIFY(QFile(root + "/" + open).setPermissions(QFile(root + "/" + open).permissions() | QFileDevice::WriteGroup | QFileDevice::WriteOther));
     const QString path = name.startsWith('/') ? name : name.startsWith("rel:") ? name.mid(4) : root + "/" + name;
     const QString answer = UninstallerProblem(path);
