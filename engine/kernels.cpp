@@ -452,12 +452,6 @@ bool UseLoops(std::string_view name) {
   return true;
 }
 
-UnitKind KindOf(const std::string& unitType) {
-  if (unitType == kIntDev) return UnitKind::IntDev;
-  if (unitType == kValue) return UnitKind::Value;
-  return UnitKind::Keep;
-}
-
 void Workspace::Prepare(const NetworkState& state) {
   const int nHid = state.NumHidden, nOut = state.NumOutputs;
   const std::size_t hLanes = static_cast<std::size_t>(ChunksFor(nHid)) * kChunk;

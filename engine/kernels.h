@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,16 @@ bool UseLoops(std::string_view name);
 
 // The unit types, resolved from their strings once per pass.
 enum class UnitKind : std::uint8_t { Keep, IntDev, Value };
-UnitKind KindOf(const std::string& unitType);
+// The kind of a unit type: by its length, then its bytes as fixed-size words, so that resolving
+// the units of an epoch costs a few loads and no call.
+inline UnitKind KindOf(const std::string& unitType) {
+  const char* t = unitType.data();
+  if (unitType.size() == kIntDev.size())
+    return std::memcmp(t, kIntDev.data(), kIntDev.size()) == 0 ? UnitKind::IntDev : UnitKind::Keep;
+  if (unitType.size() == kValue.size())
+    return std::memcmp(t, kValue.data(), kValue.size()) == 0 ? UnitKind::Value : UnitKind::Keep;
+  return UnitKind::Keep;
+}
 
 // One layer's unit fields as contiguous lanes indexed like the units (lane 0 unused), padded to
 // whole chunks; all arrays are 64-byte aligned.

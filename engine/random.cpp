@@ -1,6 +1,9 @@
 #include "engine/random.h"
 
 #include <chrono>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 #include <utility>
 
 namespace quorvel {
@@ -21,10 +24,16 @@ std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 RandomGenerator::RandomGenerator() : lastSeed_(ClockSeed()) { Seed(lastSeed_); }
 
 // Training reseeds at every epoch, so this is kept cheap: one clock read, and a per-thread
-// counter instead of a shared atomic one. The counter's address tells threads apart.
+// counter instead of a shared atomic one. The counter's address tells threads apart. On x86 the
+// clock read is the processor's time-stamp counter (the clock the system's own steady clock is
+// built on, without the conversion to nanoseconds): about half the cost of a steady-clock read.
 std::uint64_t RandomGenerator::ClockSeed() {
   static thread_local std::uint64_t calls = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  const auto steady = static_cast<std::uint64_t>(__rdtsc());
+#else
   const auto steady = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
   const auto thread = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&calls));
   return steady ^ Rotl(thread, 32) ^ (++calls * 0xD1B54A32D192ED03ULL);
 }
