@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/activation.h"
 #include "engine/network_state.h"
 
 namespace quorvel::kernels {
@@ -23,7 +24,7 @@ inline constexpr int kChunk = 8;
 // Number of chunks that cover indices 0..last.
 inline int ChunksFor(int last) { return last / kChunk + 1; }
 // Patterns presented together by the measuring pass, so each weight row is read once for all.
-inline constexpr int kBatch = 4;
+inline constexpr int kBatch = 8;
 
 // All bits set: the lane's weight changes; zero: it stays as it is.
 using LaneMask = std::uint64_t;
@@ -132,6 +133,10 @@ Workspace& ThreadWorkspace();
 void FinishForward(const NetworkState& state, Workspace& w, int p);
 // The whole forward pass of pattern p into the lanes.
 void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p);
+// The measuring pass of a network too large for the small-network loops, in batches of kBatch
+// patterns: the totals of MeasureNetwork, the unit records as it leaves them, and, where the
+// matrices are given, every pattern's hidden and output activities in its row of them.
+Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix* outputResponses);
 // Writes what a forward pass of pattern p sets into the unit records: input activities, hidden
 // net inputs and activities, output net inputs, activities, targets and errors.
 void StoreForward(NetworkState& state, const Workspace& w, int p);

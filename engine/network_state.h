@@ -40,6 +40,8 @@ class Matrix {
   void Allocate(int lastRow, int lastCol);
   // Frees the storage; the matrix becomes "not allocated".
   void Clear();
+  // Bytes that Allocate(lastRow, lastCol) takes, without allocating them.
+  static std::uint64_t BytesFor(std::int64_t lastRow, std::int64_t lastCol);
 
   double& operator()(int row, int col) { return data_[Index(row, col)]; }
   double operator()(int row, int col) const { return data_[Index(row, col)]; }

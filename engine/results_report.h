@@ -20,7 +20,13 @@ struct ReportContext {
   NumberSeparators Separators;
 };
 
-// The whole report as bytes: header, then the chosen sections.
+// Why the state gives no report: empty when the network is built for the pattern set now
+// loaded, else a message naming the pattern file (a network of another problem is never mixed
+// into its report).
+std::string ReportRefusal(const NetworkState& state);
+
+// The whole report as bytes: header, then the chosen sections. Throws std::invalid_argument
+// with ReportRefusal's message for a network not built for the loaded pattern set.
 std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
                                const ReportContext& context);
 
@@ -32,7 +38,8 @@ struct ReportWriteResult {
 };
 
 // Writes the report to `path`: into a temporary file beside it, renamed over the target only when
-// complete, so a failed save leaves any older file untouched.
+// complete, so a failed save leaves any older file untouched. Refuses, touching no file, a state
+// that ReportRefusal refuses and a path the file system cannot hold (one with a NUL character).
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
                                      const ReportSections& sections, const ReportContext& context);
 

@@ -224,6 +224,12 @@ void Multilayer::BuildControls() {
   // Shown only while a run is in progress, where Continue Training sits between runs.
   stopTraining_ = Place(new QPushButton(QStringLiteral("Stop Training"), this), "StopTraining", 11460, 5325, 2565, 600);
   stopTraining_->hide();
+  // Ours, not the page's design: the Explore page, in the free space beside the epoch box.
+  exploreButton_ = Place(new QPushButton(QStringLiteral("Explore..."), this), "ExploreButton", 11460, 3570, 2565, 360);
+  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
+                                            "runs and the random seed (Ctrl+E)"));
+  connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
   connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
@@ -419,19 +425,28 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   pendingHitsColour_.reset();
   qApp->installEventFilter(this);
   deferredActivation_ = nullptr;
-  struct EndOfRun {
-    Multilayer* page;
-    ~EndOfRun() {
-      qApp->removeEventFilter(page);
-      page->running_ = false;
-      // A window that became active during the run gets its activation now.
-      QWidget* active = page->deferredActivation_;
-      if (active != nullptr && active == QApplication::activeWindow())
-        QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
-      page->deferredActivation_ = nullptr;
-    }
-  } endOfRun{this};
-  RunTraining(app_.State(), *this, progressMaximum);
+  watcherPage_ = app_.Find(PageId::Explore);
+  watcher_ = dynamic_cast<RunWatcher*>(watcherPage_.data());
+  RunEnd end = RunEnd::StoppingRule;
+  {
+    struct EndOfRun {
+      Multilayer* page;
+      ~EndOfRun() {
+        qApp->removeEventFilter(page);
+        page->running_ = false;
+        // A window that became active during the run gets its activation now.
+        QWidget* active = page->deferredActivation_;
+        if (active != nullptr && active == QApplication::activeWindow())
+          QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
+        page->deferredActivation_ = nullptr;
+        page->watcher_ = nullptr;
+        page->watcherPage_ = nullptr;
+      }
+    } endOfRun{this};
+    end = RunTraining(app_.State(), *this, progressMaximum);
+  }
+  // Said once the page takes input again, over the final figures.
+  if (end == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
 }
 
 void Multilayer::ClearStatusPanel() {
@@ -481,6 +496,7 @@ void Multilayer::RedrawDuringRun() {
     epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
     epochProgress_->setUpdatesEnabled(true);
   }
+  if (Watcher()) watcher_->WatchRedraw();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastRedrawNs_ = runClock_.nsecsElapsed();
 }
@@ -496,6 +512,7 @@ void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
     epochProgress_->show();
   }
   progressValue_ = 0;
+  if (Watcher()) watcher_->WatchRunStarted();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   runClock_.start();
   lastRedrawNs_ = 0;
@@ -510,6 +527,7 @@ void Multilayer::PrintedOut(const Printout& printout) {
   pendingPrintout_ = printout;
   if (printout.ChangeColour) pendingChangeColour_ = printout.ChangeColour;
   if (printout.HitsColour) pendingHitsColour_ = printout.HitsColour;
+  if (Watcher()) watcher_->WatchPrintout(printout);
 }
 
 // Asked once per epoch after the epoch's printout, so a redraw here shows the latest figures.
@@ -542,10 +560,15 @@ void Multilayer::RunEnded(const Printout& final) {
   stopTraining_->hide();
   testRecall_->show();
   continue_->show();
+  if (Watcher()) watcher_->WatchRunEnded(final, stopRequested_);
 }
 
 bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
   if (!running_) return false;
+  // The Explore page's view choices stay usable during a run (it has nothing that changes the
+  // network then); Escape stops the run there too, and no page closes.
+  const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+  if (!escape && event->type() != QEvent::Close && Watcher() && watcher_->AcceptsInputDuringRun(watched)) return false;
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
