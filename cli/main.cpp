@@ -162,7 +162,8 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
     try {
       std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
-      Complain("out of memory for " + std::to_string(jobs) + " networks at once; try fewer --jobs");
+      Complain("out of memory for " + std::to_string(runs) + " runs on " + std::to_string(jobs) +
+               " threads; try fewer --runs at a time or fewer --jobs");
     } catch (const std::exception& e) {
       Complain(e.what());
     }

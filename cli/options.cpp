@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 #include "cli/json.h"
 
@@ -153,8 +155,19 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     if (c == -1) break;
     if (c == '?') {
       const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-      result.Error = optopt != 0 ? std::string("invalid option -- '") + static_cast<char>(optopt) + "'"
-                                 : "unrecognized option '" + arg + "'";
+      if (optopt != 0) {
+        result.Error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+        return result;
+      }
+      // A prefix of more than one long option is ambiguous rather than unknown.
+      const std::string given = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+      std::string candidates;
+      for (const option* known = kLongOptions; known->name != nullptr; ++known)
+        if (!given.empty() && std::string_view(known->name).substr(0, given.size()) == given)
+          candidates += std::string(candidates.empty() ? "" : " ") + "'--" + known->name + "'";
+      result.Error = candidates.find(' ') != std::string::npos
+                         ? "option '" + arg + "' is ambiguous; possibilities: " + candidates
+                         : "unrecognized option '" + arg + "'";
       return result;
     }
     if (c == ':') {
@@ -248,6 +261,20 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     return result;
   }
   o.PatternFile = operands[0];
+  // An output file never replaces the pattern file or the other output file.
+  const auto same = [](const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;  // an existing file, also through links
+    const auto ca = std::filesystem::absolute(a, ec).lexically_normal();
+    const auto cb = std::filesystem::absolute(b, ec).lexically_normal();
+    return ca == cb;
+  };
+  if (o.ReportFile && same(*o.ReportFile, o.PatternFile))
+    return bad("report", *o.ReportFile, "is the pattern file");
+  if (o.HistoryFile && same(*o.HistoryFile, o.PatternFile))
+    return bad("history", *o.HistoryFile, "is the pattern file");
+  if (o.ReportFile && o.HistoryFile && same(*o.ReportFile, *o.HistoryFile))
+    return bad("history", *o.HistoryFile, "is the report file");
   if (o.Runs && (o.ReportFile || o.HistoryFile))
     return bad(o.ReportFile ? "report" : "history", o.ReportFile ? *o.ReportFile : *o.HistoryFile,
                "cannot be used with --runs (it describes one network)");

@@ -123,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "quorvel-train: option '--sections': not a list of 0-6 or section names, 'all' or 'none': '1,9'", 2},
         Refusal{"ReportWithRuns", {"--runs", "4", "--report", "r.txt"},
                 "quorvel-train: option '--report': cannot be used with --runs (it describes one network): 'r.txt'", 2},
+        Refusal{"ReportOverThePatternFile", {"--report", kXor},
+                "quorvel-train: option '--report': is the pattern file: '" + kXor + "'", 2},
+        Refusal{"HistoryOverTheReport", {"--report", "out.txt", "--history", "./out.txt"},
+                "quorvel-train: option '--history': is the report file: './out.txt'", 2},
         Refusal{"UnknownOption", {"--colour"}, "quorvel-train: unrecognized option '--colour'", 2},
+        Refusal{"AmbiguousOption", {"--th", "1"},
+                "quorvel-train: option '--th' is ambiguous; possibilities: '--threshold-max' '--threshold-min' "
+                "'--threshold-sign'", 2},
         Refusal{"UnknownShortOption", {"-x"}, "quorvel-train: invalid option -- 'x'", 2},
         Refusal{"MissingArgument", {"--seed"}, "quorvel-train: option '--seed' requires an argument", 2},
         Refusal{"MissingPatternFile", {"-"}, "quorvel-train: missing pattern file (FILE.net)", 2},
@@ -401,7 +408,8 @@ TEST(RepeatedRuns, CtrlCStopsCleanlyWithTheSummaryOfTheFinishedRuns) {
   const ProgramResult r = RunProgram(
       QUORVEL_TRAIN, {kXor, "--runs", "8", "--seed", "1", "--no-max-epochs", "--hit-criterion", "0", "--json"}, env,
       [](pid_t pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        testing::WaitUntilCatching(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::kill(pid, SIGINT);
       });
   EXPECT_EQ(r.Status, 130) << r.Err;
@@ -414,11 +422,18 @@ TEST(RepeatedRuns, CtrlCStopsCleanlyWithTheSummaryOfTheFinishedRuns) {
 TEST(OneRun, CtrlCEndsTheRunAsAFinishedOneWithItsFinalDisplay) {
   const ProgramResult r = RunProgram(QUORVEL_TRAIN, {kXor, "--seed", "1", "--no-max-epochs", "--hit-criterion", "0"},
                                      {"LC_ALL=C"}, [](pid_t pid) {
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       testing::WaitUntilCatching(pid, SIGINT);
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
                                        ::kill(pid, SIGINT);
                                      });
   EXPECT_EQ(r.Status, 130) << r.Err;
-  EXPECT_NE(r.Out.find("\n\nEpochs: "), std::string::npos) << r.Out.substr(0, 200);
+  // The output ends with the final display after its blank line (the only printouts, if the
+  // stop came early, may be none).
+  ASSERT_GE(r.Out.size(), 2u);
+  const std::size_t last = r.Out.rfind('\n', r.Out.size() - 2);
+  ASSERT_NE(last, std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.compare(last + 1, 8, "Epochs: "), 0) << r.Out.substr(last);
+  EXPECT_TRUE(last == 0 || r.Out[last - 1] == '\n') << r.Out.substr(0, 200);
 }
 
 }  // namespace

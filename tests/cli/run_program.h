@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ extern char** environ;
 namespace quorvel::testing {
 
 struct ProgramResult {
-  int Status = -1;  // exit status, or 128 + signal number
+  int Status = -1;  // exit status, or 256 + the number of the signal that ended the program
   std::string Out, Err;
 };
 
@@ -80,8 +82,23 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
   return result;
+}
+
+// Waits until process `pid` has installed a handler for `signal` (its SigCgt mask in /proc), so
+// that a signal sent next reaches the handler rather than ending a program still starting up.
+inline bool WaitUntilCatching(pid_t pid, int signal) {
+  for (int attempt = 0; attempt < 6000; ++attempt) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigCgt:", 0) != 0) continue;
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      if (mask & (1ULL << (signal - 1))) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace quorvel::testing
