@@ -125,10 +125,12 @@ void Explore::BuildControls() {
   columns->addWidget(tabs_, 1);
 
   // The side panel: help, what the views show, take away, seed.
-  auto* side = new QVBoxLayout;
+  auto* panel = Named(new QWidget(area_), "SidePanel");
+  panel->setFixedWidth(Px(4800));
+  auto* side = new QVBoxLayout(panel);
+  side->setContentsMargins(0, 0, 0, 0);
   auto* help = Named(new QLabel(QString::fromLatin1(kHelp)), "HelpLabel");
   help->setWordWrap(true);
-  help->setFixedWidth(Px(3900));
   side->addWidget(help);
 
   auto* show = Named(new QGroupBox(QStringLiteral("Show")), "ShowFrame");
@@ -170,7 +172,7 @@ void Explore::BuildControls() {
   seedColumn->addWidget(lastSeedLabel_);
   side->addWidget(seed);
   side->addStretch(1);
-  columns->addLayout(side);
+  columns->addWidget(panel);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { RefreshView(static_cast<ViewId>(index)); });
   auto refresh = [this] {
@@ -331,9 +333,10 @@ void Explore::WatchRedraw() {
 
 void Explore::WatchRunEnded(const Printout&, bool stoppedByUser) {
   SetRunInProgress(false);
-  curve_->RunEnded(app_.State(), stoppedByUser);
+  curve_->RunEnded(stoppedByUser);
+  if (!Showing()) return;
   ShowSeed();
-  if (Showing()) RefreshViews();
+  RefreshViews();
 }
 
 bool Explore::AcceptsInputDuringRun(const QObject* target) const {
@@ -369,8 +372,8 @@ void Explore::ShowSeed() {
   seedFixed_->setChecked(fixed.has_value());
   if (fixed) seedBox_->setText(QString::number(*fixed));
   lastSeedLabel_->setText(s.LastStartSeed == 0 && s.EpochsDone == 0
-                              ? QStringLiteral("Seed of the last fresh start: none yet")
-                              : QStringLiteral("Seed of the last fresh start: %1").arg(s.LastStartSeed));
+                              ? QStringLiteral("Seed of the last fresh start:\nnone yet")
+                              : QStringLiteral("Seed of the last fresh start:\n%1").arg(s.LastStartSeed));
 }
 
 void Explore::SeedModeChanged() {

@@ -150,7 +150,7 @@ void NetworkDiagram::Refresh(const NetworkState& state, NetworkView& view, int p
 void NetworkDiagram::Layout(const QSize& size) const {
   if (laidOut_ == size) return;
   laidOut_ = size;
-  const double top = 34, bottom = size.height() - 30.0;
+  const double top = 34, bottom = size.height() - 44.0;
   const double height = std::max(bottom - top, 10.0);
   const bool hidden = sizes_[1] > 0;
   const double columnX[3] = {size.width() * (hidden ? 0.12 : 0.2), size.width() * 0.5,
@@ -256,7 +256,7 @@ void NetworkDiagram::Render(QPainter& painter, const QSize& size) const {
   }
   f.setBold(false);
   painter.setFont(f);
-  painter.drawText(QRectF(6, size.height() - 26, size.width() - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRectF(6, size.height() - 40, size.width() - 12, 38), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                    patternName_ + QStringLiteral(".  Circle: sigmoid unit; diamond: value unit.  Orange: positive "
                                                  "weight or high activity; blue: negative or low."));
 }
@@ -397,10 +397,14 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(area);
   painter.setRenderHint(QPainter::Antialiasing, true);
+  // Each dot in a black and white ring, so that it stands out on any colour of the map.
+  painter.setPen(QPen(Qt::black, 1.0));
   for (const Dot& d : dots_) {
-    painter.setPen(QPen(Qt::black, 1.2));
+    const QPointF at = PixelFor(size, d.X, d.Y);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(at, 5.5, 5.5);
     painter.setBrush(ActivityColour(d.Target));
-    painter.drawEllipse(PixelFor(size, d.X, d.Y), 4.5, 4.5);
+    painter.drawEllipse(at, 3.5, 3.5);
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::black);
@@ -419,9 +423,10 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
   painter.restore();
   // Legend: the colour of each activity from 0 (bottom) to 1 (top).
   const QRectF bar(area.right() + 22, area.top(), 18, area.height());
-  QLinearGradient gradient(bar.bottomLeft(), bar.topLeft());
-  for (int s = 0; s <= 10; ++s) gradient.setColorAt(s / 10.0, ActivityColour(s / 10.0));
-  painter.fillRect(bar, gradient);
+  QImage scale(1, 256, QImage::Format_RGB32);
+  for (int s = 0; s < 256; ++s) scale.setPixel(0, 255 - s, ActivityColour(s / 255.0).rgb());
+  painter.drawImage(bar, scale);
+  painter.setBrush(Qt::NoBrush);
   painter.drawRect(bar);
   painter.drawText(QRectF(bar.right() + 4, bar.top() - 8, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, Number(1.0));
   painter.drawText(QRectF(bar.right() + 4, bar.center().y() - 9, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, Number(0.5));
@@ -435,7 +440,27 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
 ErrorCurve::ErrorCurve(QWidget* parent) : ExploreView(parent) {}
 
 void ErrorCurve::Refresh(const NetworkState& state) {
-  history_.assign(state.SSEHistory.begin() + 1, state.SSEHistory.begin() + 1 + std::max<int>(state.SSEHistoryCount, 0));
+  const int count = std::clamp<int>(state.SSEHistoryCount, 0, kMaxHistory);
+  history_.assign(state.SSEHistory.begin() + 1, state.SSEHistory.begin() + 1 + count);
+  last_.reset();
+  if (count > 0 && state.EpochsDone > history_.back().Epoch)
+    last_ = SSEEntry{static_cast<double>(state.EpochsDone), state.TotalSSE};
+  if (!running_) {
+    stopNote_.clear();
+    stopEpoch_.reset();
+    if (count > 0 && state.EpochsDone > 0) {
+      const QString epochs = QLocale().toString(state.EpochsDone);
+      stopEpoch_ = state.EpochsDone;
+      if (state.StopAtAllHits && state.Hits == state.NumTargetValues)
+        stopNote_ = QStringLiteral("Stopped at epoch %1: all hits and no misses").arg(epochs);
+      else if (state.StopAtMaxEpochs && state.EpochsDone == state.MaxEpochs)
+        stopNote_ = QStringLiteral("Stopped at epoch %1: the maximum number of epochs was reached").arg(epochs);
+      else if (stoppedByUser_)
+        stopNote_ = QStringLiteral("Stopped at epoch %1 by the user").arg(epochs);
+      else
+        stopNote_ = QStringLiteral("Epoch %1").arg(epochs);
+    }
+  }
   update();
 }
 
@@ -444,6 +469,8 @@ void ErrorCurve::RunStarted() {
   live_.reserve(kMostLivePoints);
   liveStride_ = 1;
   liveSkipped_ = 0;
+  running_ = true;
+  stoppedByUser_ = false;
   stopNote_ = QStringLiteral("Training...");
   stopEpoch_.reset();
 }
@@ -461,18 +488,9 @@ void ErrorCurve::AddPrintout(std::int32_t epoch, double totalSSE) {
   live_.push_back({static_cast<double>(epoch), totalSSE});
 }
 
-void ErrorCurve::RunEnded(const NetworkState& state, bool stoppedByUser) {
-  const QString epochs = QLocale().toString(state.EpochsDone);
-  stopEpoch_ = state.EpochsDone;
-  if (state.StopAtAllHits && state.Hits == state.NumTargetValues)
-    stopNote_ = QStringLiteral("Stopped at epoch %1: all hits and no misses").arg(epochs);
-  else if (state.StopAtMaxEpochs && state.EpochsDone == state.MaxEpochs)
-    stopNote_ = QStringLiteral("Stopped at epoch %1: the maximum number of epochs was reached").arg(epochs);
-  else if (stoppedByUser)
-    stopNote_ = QStringLiteral("Stopped at epoch %1 by the user").arg(epochs);
-  else
-    stopNote_ = QStringLiteral("Epoch %1").arg(epochs);
-  Refresh(state);
+void ErrorCurve::RunEnded(bool stoppedByUser) {
+  running_ = false;
+  stoppedByUser_ = stoppedByUser;
 }
 
 void ErrorCurve::SetLogarithmic(bool logarithmic) {
@@ -485,6 +503,7 @@ std::vector<SSEEntry> ErrorCurve::Points() const {
   const double last = points.empty() ? -1.0 : points.back().Epoch;
   for (const SSEEntry& e : live_)
     if (e.Epoch > last) points.push_back(e);
+  if (last_ && (points.empty() || last_->Epoch > points.back().Epoch)) points.push_back(*last_);
   return points;
 }
 
@@ -503,7 +522,13 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   }
   if (stopEpoch_) maxEpoch = std::max(maxEpoch, *stopEpoch_);
   const bool logScale = logarithmic_ && minPositive > 0;
-  double low = 0.0, high = maxSSE > 0 ? maxSSE * 1.05 : 1.0;
+  // A linear scale ends at a round number: 1, 2 or 5 times a power of ten per tick.
+  double low = 0.0, high = 1.0, step = 0.2;
+  if (maxSSE > 0) {
+    const double raw = maxSSE / 5.0, power = std::pow(10.0, std::floor(std::log10(raw)));
+    step = raw <= power ? power : raw <= 2 * power ? 2 * power : raw <= 5 * power ? 5 * power : 10 * power;
+    high = step * std::ceil(maxSSE / step - 1e-9);
+  }
   if (logScale) {
     low = std::floor(std::log10(minPositive));
     high = std::ceil(std::log10(std::max(maxSSE, minPositive)));
@@ -515,7 +540,9 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   };
   auto xOf = [&](double epoch) { return area.left() + epoch / maxEpoch * area.width(); };
   painter.setPen(QPen(QColor(220, 220, 220), 1));
-  const int ticks = logScale ? static_cast<int>(high - low) : 5;
+  int ticks = 5;
+  if (logScale) ticks = static_cast<int>(high - low);
+  else if (maxSSE > 0) ticks = std::clamp(static_cast<int>(std::lround(high / step)), 1, 10);
   for (int t = 0; t <= ticks; ++t) {
     const double y = area.bottom() - t * area.height() / ticks;
     painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));

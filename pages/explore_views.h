@@ -148,14 +148,15 @@ class ErrorCurve : public ExploreView {
   static constexpr int kMostLivePoints = 20000;
 
   explicit ErrorCurve(QWidget* parent = nullptr);
-  // Takes the SSE history and how the last run ended (from the state).
+  // Takes the SSE history, the last epoch and, between runs, how the last run ended.
   void Refresh(const NetworkState& state);
   // A run starts: live points are gathered from here on.
   void RunStarted();
   // A printout of the run in progress; cheap, called as often as the run prints.
   void AddPrintout(std::int32_t epoch, double totalSSE);
-  // The run ended; `stoppedByUser` when no stopping rule ended it.
-  void RunEnded(const NetworkState& state, bool stoppedByUser);
+  // The run ended; `stoppedByUser` when the user stopped it. Computes nothing: the next Refresh
+  // shows it.
+  void RunEnded(bool stoppedByUser);
   void SetLogarithmic(bool logarithmic);
   bool Logarithmic() const { return logarithmic_; }
   void Render(QPainter& painter, const QSize& size) const override;
@@ -169,6 +170,9 @@ class ErrorCurve : public ExploreView {
  private:
   std::vector<SSEEntry> history_;
   std::vector<SSEEntry> live_;
+  std::optional<SSEEntry> last_;  // the last epoch, where the history did not record it
+  bool running_ = false;
+  bool stoppedByUser_ = false;
   int liveStride_ = 1;
   int liveSkipped_ = 0;
   bool logarithmic_ = false;

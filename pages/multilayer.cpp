@@ -252,9 +252,9 @@ void Multilayer::BuildControls() {
   stopTraining_->hide();
   // Ours, not the page's design: the Explore page, in the free space beside the epoch box.
   exploreButton_ = Place(new QPushButton(QStringLiteral("Explore..."), this), "ExploreButton", 11460, 3570, 2565, 360);
-  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
   exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
-                                            "runs and the random seed (Ctrl+E)"));
+                                            "runs and the random seed (Ctrl+Shift+E)"));
   connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);

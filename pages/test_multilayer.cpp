@@ -89,9 +89,9 @@ TestMultilayer::TestMultilayer(App& app, QWidget* parent)
   exploreButton_ = new QPushButton("Explore...", this);
   exploreButton_->setObjectName("ExploreButton");
   exploreButton_->setGeometry(TwipsRect(3945, 7560, 3405, 600));
-  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
   exploreButton_->setToolTip("See the network learn: diagram, decision surface, error curve, repeated runs and the "
-                             "random seed (Ctrl+E)");
+                             "random seed (Ctrl+Shift+E)");
   connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
 
   label3_ = MakeLabel(this, "Label3", "Quorvel-lite: a teaching tool for small multilayer perceptrons.",
