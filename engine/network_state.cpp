@@ -65,6 +65,7 @@ void AllocateNetwork(NetworkState& state) {
   state.OutputUnits.swap(outputs);
   std::swap(state.InputHiddenWeights, inputHidden);
   std::swap(state.HiddenOutputWeights, hiddenOutput);
+  state.NetworkBuiltForPatterns = true;
 }
 
 void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden) {

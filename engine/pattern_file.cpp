@@ -476,7 +476,10 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
 
     // Everything is read and checked: commit.
     state.NumOutputs = head.NumOutputs;
-    if (!state.SkipHiddenCount) state.NumHidden = head.NumHidden;
+    if (!state.SkipHiddenCount) {
+      state.NumHidden = head.NumHidden;
+      state.NetworkBuiltForPatterns = false;  // a new training problem: its network is still to be built
+    }
     state.NumInputs = head.NumInputs;
     state.NumPatterns = head.NumPatterns;
     std::swap(state.InputPatterns, inputs);

@@ -50,11 +50,12 @@ struct PatternFileLimits {
 
 // Reads the file at `path` into the pattern group of `state` (counts, InputPatterns,
 // TargetPatterns, OutputResponses, HiddenResponses, PatternOrder, NumTargetValues). With
-// SkipHiddenCount set, the file's hidden-unit count is read and discarded. Only a regular file
-// is read (a pipe or device is refused without waiting on it). The counts are checked before
-// anything is allocated, and everything is read and checked before anything is stored: a
-// refused file leaves `state` exactly as it was. `displayName` names the file in messages (the
-// path when empty). Never sets PatternFileName.
+// SkipHiddenCount set, the file's hidden-unit count is read and discarded; without it the file is
+// a new training problem and NetworkBuiltForPatterns is cleared. Only a regular file is read (a
+// pipe or device is refused without waiting on it). The counts are checked before anything is
+// allocated, and everything is read and checked before anything is stored: a refused file leaves
+// `state` exactly as it was. `displayName` names the file in messages (the path when empty).
+// Never sets PatternFileName.
 PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path, std::string_view displayName = {},
                                   const PatternFileLimits& limits = {});
 

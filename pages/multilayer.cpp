@@ -250,6 +250,12 @@ void Multilayer::BuildControls() {
   // Shown only while a run is in progress, where Continue Training sits between runs.
   stopTraining_ = Place(new QPushButton(QStringLiteral("Stop Training"), this), "StopTraining", 11460, 5325, 2565, 600);
   stopTraining_->hide();
+  // Ours, not the page's design: the Explore page, in the free space beside the epoch box.
+  exploreButton_ = Place(new QPushButton(QStringLiteral("Explore..."), this), "ExploreButton", 11460, 3570, 2565, 360);
+  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+  exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
+                                            "runs and the random seed (Ctrl+Shift+E)"));
+  connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
   connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
@@ -446,7 +452,8 @@ void Multilayer::StartTrainingClick() {
   }
   InitializeWeights(state);
   InitializeThresholds(state);
-  Run(result->ProgressMaximum);
+  // Said once the page takes input again, over the final figures.
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(state.EpochsDone));
 }
 
 void Multilayer::ContinueClick() {
@@ -454,7 +461,7 @@ void Multilayer::ContinueClick() {
   app_.State().FreshStart = false;
   const std::optional<ValidationResult> result = Validate();
   if (!result) return;
-  Run(result->ProgressMaximum);
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
 }
 
 void Multilayer::TestRecallClick() { app_.Open(PageId::TestMultilayer); }
@@ -463,7 +470,7 @@ void Multilayer::Command2Click() { app_.Exit(); }
 
 void Multilayer::StopTrainingClick() { stopRequested_ = true; }
 
-void Multilayer::Run(std::int32_t progressMaximum) {
+RunEnd Multilayer::Run(std::int32_t progressMaximum) {
   running_ = true;
   stopRequested_ = false;
   pendingPrintout_.reset();
@@ -471,6 +478,8 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   pendingHitsColour_.reset();
   qApp->installEventFilter(this);
   deferredActivation_ = nullptr;
+  watcherPage_ = app_.Find(PageId::Explore);
+  watcher_ = dynamic_cast<RunWatcher*>(watcherPage_.data());
   struct EndOfRun {
     Multilayer* page;
     ~EndOfRun() {
@@ -481,9 +490,11 @@ void Multilayer::Run(std::int32_t progressMaximum) {
       if (active != nullptr && active == QApplication::activeWindow())
         QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
       page->deferredActivation_ = nullptr;
+      page->watcher_ = nullptr;
+      page->watcherPage_ = nullptr;
     }
   } endOfRun{this};
-  RunTraining(app_.State(), *this, progressMaximum);
+  return RunTraining(app_.State(), *this, progressMaximum);
 }
 
 void Multilayer::ClearStatusPanel() {
@@ -533,6 +544,7 @@ void Multilayer::RedrawDuringRun() {
     epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
     epochProgress_->setUpdatesEnabled(true);
   }
+  if (Watcher()) watcher_->WatchRedraw();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastRedrawNs_ = runClock_.nsecsElapsed();
 }
@@ -548,6 +560,7 @@ void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
     epochProgress_->show();
   }
   progressValue_ = 0;
+  if (Watcher()) watcher_->WatchRunStarted();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   runClock_.start();
   lastRedrawNs_ = 0;
@@ -562,6 +575,7 @@ void Multilayer::PrintedOut(const Printout& printout) {
   pendingPrintout_ = printout;
   if (printout.ChangeColour) pendingChangeColour_ = printout.ChangeColour;
   if (printout.HitsColour) pendingHitsColour_ = printout.HitsColour;
+  if (Watcher()) watcher_->WatchPrintout(printout);
 }
 
 // Asked once per epoch after the epoch's printout, so a redraw here shows the latest figures.
@@ -594,10 +608,15 @@ void Multilayer::RunEnded(const Printout& final) {
   stopTraining_->hide();
   testRecall_->show();
   continue_->show();
+  if (Watcher()) watcher_->WatchRunEnded(final, stopRequested_);
 }
 
 bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
   if (!running_) return false;
+  // The Explore page's view choices stay usable during a run (it has nothing that changes the
+  // network then); Escape stops the run there too, and no page closes.
+  const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+  if (!escape && event->type() != QEvent::Close && Watcher() && watcher_->AcceptsInputDuringRun(watched)) return false;
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
