@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <clocale>
 
+#include "engine/file_size_signal.h"
 #include "engine/network_state.h"
 #include "frame/dialogs.h"
 #include "frame/fonts.h"
@@ -36,6 +37,8 @@ void GrabVisiblePages(const QString& target) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A save past the file-size limit fails and is reported like any other failed save.
+  quorvel::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   // The engine formats and parses numbers itself; this only keeps printf-style code in "C".
   std::setlocale(LC_NUMERIC, "C");

@@ -63,6 +63,7 @@ class TestMultilayer : public Page {
   MenuList* testList_ = nullptr;
   MenuList* continueList_ = nullptr;
   QPushButton* command2_ = nullptr;
+  QPushButton* exploreButton_ = nullptr;  // opens the Explore page (ours, in free space)
 };
 
 }  // namespace quorvel

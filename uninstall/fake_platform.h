@@ -26,6 +26,7 @@ class FakeUninstallPlatform : public UninstallPlatform {
   QString SystemFolder() override { return SystemFolderPath; }
   QString SearchTreeForFile(const QString& root, const QString& name) override;
   bool FileExists(const QString& path) override;
+  QString UninstallerProblem(const QString& path) override;
   QString OwnFolder() override { return OwnFolderPath; }
   QStringList Drives() override { return DriveRoots; }
   bool StartMinimized(const QString& program, const QStringList& arguments) override;
@@ -34,6 +35,7 @@ class FakeUninstallPlatform : public UninstallPlatform {
   QString OwnFolderPath = "/fake/app";
   QSet<QString> ExistingFiles;                  // paths FileExists answers true for
   std::map<QString, QString> SearchAnswers;     // name -> path the tree search returns
+  std::map<QString, QString> Problems;          // path -> why it may not be started (default: none)
   QStringList DriveRoots;
   bool StartSucceeds = true;
   std::function<void()> OnSearch;               // runs inside each search (to look at the windows)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 namespace uninstall {
@@ -96,6 +97,35 @@ void DirList::Fill() {
 
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
   connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit DblClick(); });
+  connect(this, &QListWidget::itemClicked, this, [this] { emit Click(); });
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
+    emit DblClick();
+    return;
+  }
+  // A move to another file by the keys chooses it, as a click on it would.
+  const int before = currentRow();
+  QListWidget::keyPressEvent(event);
+  if (currentRow() != before && currentItem() != nullptr) emit Click();
+}
+
+void FileList::mousePressEvent(QMouseEvent* event) {
+  // Below the last file there is nothing to choose: the chosen file stays chosen.
+  if (!indexAt(event->position().toPoint()).isValid()) {
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
+}
+
+void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!indexAt(event->position().toPoint()).isValid()) {
+    event->accept();
+    return;
+  }
+  QListWidget::mouseDoubleClickEvent(event);
 }
 
 void FileList::SetPath(const QString& path) {

@@ -47,7 +47,9 @@ class DirList : public QListWidget {
 };
 
 // The file list: the regular files of one folder whose names match the pattern, letter case
-// ignored, sorted by name. DblClick() follows a double-click on a file.
+// ignored, sorted by name. The chosen file is the current entry: a click, or moving to it with
+// the keys, chooses it (Click()); a click on the empty part keeps it. DblClick() follows a
+// double-click on a file, or Enter on the chosen one.
 class FileList : public QListWidget {
   Q_OBJECT
  public:
@@ -59,7 +61,13 @@ class FileList : public QListWidget {
   // The name of the file in `row`, or empty text.
   QString FileName(int row) const;
  signals:
+  void Click();
   void DblClick();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void Fill();

@@ -78,14 +78,15 @@ void Launcher::LoadStep() {
 
   const QString systemFolder = platform_.SystemFolder();
   QString exePath = systemFolder.isEmpty() ? QString() : JoinPath(systemFolder, shared_.ExeName);
-  if (exePath.isEmpty() || !platform_.FileExists(exePath)) {
+  // A file there that someone else could have planted or changed is passed over, as if absent.
+  if (exePath.isEmpty() || !platform_.FileExists(exePath) || !platform_.UninstallerProblem(exePath).isEmpty()) {
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString found = SearchForFile(platform_, QString::fromLatin1(kSearchRoot), shared_.ExeName);
     QApplication::restoreOverrideCursor();
     busy_ = false;
     if (ended_ || !uninstall_) return;  // the program ended while the windows were painting
-    if (found.isEmpty()) {
+    if (found.isEmpty() || !platform_.UninstallerProblem(found).isEmpty()) {
       LoadNotFound();
       return;
     }

@@ -19,4 +19,10 @@ QString text::DriveUnreadable(const QString& drive) {
          QStringLiteral("Please choose another drive.");
 }
 
+QString text::UnsafeUninstaller(const QString& path, const QString& problem) {
+  return QStringLiteral("The file \"") + path + QStringLiteral("\" is not started: ") + problem + QStringLiteral(".") +
+         kCR + QStringLiteral("Only a program that no other user can have placed or changed is run.") + kCR +
+         QStringLiteral("Please choose another folder.");
+}
+
 }  // namespace uninstall

@@ -44,6 +44,8 @@ inline const QString kNoFileYet = QStringLiteral("File not found.");
 
 // The drive list's own message for a drive that cannot be read.
 QString DriveUnreadable(const QString& drive);
+// The NotFound window's message for an uninstaller at `path` that may not be started, and why.
+QString UnsafeUninstaller(const QString& path, const QString& problem);
 }  // namespace text
 
 }  // namespace uninstall

@@ -163,7 +163,14 @@ void NotFound::Dir1Change() {
   Public& shared = launcher_.Shared();
   // The list already matches without regard to case; so does this test.
   if (name.compare(shared.ExeName, Qt::CaseInsensitive) == 0) {
-    shared.LocatedExePath = JoinPath(file1_->Path(), name);
+    // The user's own choice, yet only a file no one else could have planted or changed.
+    const QString path = JoinPath(file1_->Path(), name);
+    const QString problem = launcher_.Platform().UninstallerProblem(path);
+    if (!problem.isEmpty()) {
+      launcher_.Messages().Show(this, text::UnsafeUninstaller(path, problem));
+      return;
+    }
+    shared.LocatedExePath = path;
     shared.ExeLocated = 1;
     launcher_.ReturnFromNotFound();
   }

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "tests/uninstall/safe_scratch.h"
 #include "uninstall/fake_platform.h"
 #include "uninstall/file_controls.h"
 #include "uninstall/launcher.h"
@@ -271,6 +272,114 @@ class LauncherTest : public QObject {
     QVERIFY(rig.boxes.Texts.empty());
     QVERIFY(rig.launcher->Ended());
     QVERIFY(rig.AllUnloaded());
+  }
+
+  void passesOverAnUninstallerThatIsNotSafe_data() {
+    QTest::addColumn<bool>("searchFindsSafe");
+    QTest::newRow("the search finds a safe one") << true;
+    QTest::newRow("the search finds only an unsafe one") << false;
+  }
+  void passesOverAnUninstallerThatIsNotSafe() {
+    QFETCH(bool, searchFindsSafe);
+    Rig rig;
+    rig.PutLog();
+    rig.PutExe(ExeWhere::SystemFolder);
+    rig.PutExe(ExeWhere::BySearch, "/srv/tools/ST6UNST.EXE");
+    rig.platform.Problems["/sys32/ST6UNST.EXE"] = "the folder \"/sys32\" can be changed by other users";
+    if (!searchFindsSafe) rig.platform.Problems["/srv/tools/ST6UNST.EXE"] = "the file is a symbolic link";
+    rig.ClickYes();
+
+    QCOMPARE(rig.platform.Searches.size(), std::size_t{1});
+    QVERIFY(rig.boxes.Texts.empty());
+    if (searchFindsSafe) {
+      QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
+      QCOMPARE(rig.platform.Starts[0].Program, QStringLiteral("/srv/tools/ST6UNST.EXE"));
+      QVERIFY(rig.launcher->Ended());
+    } else {
+      QVERIFY(rig.platform.Starts.empty());
+      QVERIFY(rig.launcher->NotFoundWindow() != nullptr);
+    }
+  }
+
+  void notFoundRefusesAPlantedUninstaller() {
+    // The real checks on a real tree: the user's own choice of a folder that others may change
+    // is refused with a message that says why; a safe folder is then accepted.
+    struct Platform : LinuxUninstallPlatform {
+      QStringList Roots;
+      std::vector<FakeUninstallPlatform::Started> Starts;
+      QString SystemFolder() override { return {}; }
+      QString SearchTreeForFile(const QString&, const QString&) override { return {}; }
+      bool FileExists(const QString& path) override { return path == "/opt/app/ST6UNST.LOG"; }
+      QString OwnFolder() override { return "/opt/app"; }
+      QStringList Drives() override { return Roots; }
+      bool StartMinimized(const QString& program, const QStringList& arguments) override {
+        Starts.push_back({program, arguments});
+        return true;
+      }
+    } platform;
+    const std::unique_ptr<QTemporaryDir> empty = testing::SafeScratch(), tree = testing::SafeScratch();
+    QVERIFY2(empty && tree, "no folder that only this user may change was found");
+    MakeTree(tree->path(), {"open/ST6UNST.EXE", "good/ST6UNST.EXE"});
+    for (const QString& name : QStringList{"open/ST6UNST.EXE", "good/ST6UNST.EXE"})
+      QVERIFY(QFile::setPermissions(tree->path() + "/" + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(tree->path() + "/open", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner | QFileDevice::WriteOther |
+                                                               QFileDevice::ExeOther | QFileDevice::ReadOther));
+    platform.Roots = {empty->path(), tree->path()};
+    RecordingMessageBoxes boxes;
+    Launcher launcher(platform, boxes);
+    launcher.Run();
+    QTest::mouseClick(launcher.StartWindow()->Yes(), Qt::LeftButton);
+    NotFound* page = launcher.NotFoundWindow();
+    QVERIFY(page != nullptr);
+    QTest::keyClick(page->Drive1(), Qt::Key_Down);
+    OpenFolder(page->Dir1(), tree->path() + "/open");
+
+    QCOMPARE(boxes.Texts.size(), std::size_t{1});
+    QVERIFY2(boxes.Texts[0].startsWith("The file \"" + tree->path() + "/open/ST6UNST.EXE\" is not started: the folder \"" +
+                                       tree->path() + "/open\" can be changed by other users."),
+             qPrintable(boxes.Texts[0]));
+    QVERIFY(platform.Starts.empty());
+    QCOMPARE(launcher.NotFoundWindow(), page);
+    QCOMPARE(launcher.Shared().ExeLocated, qint16{0});
+
+    page->Dir1()->SetPath(tree->path() + "/good");
+    QCOMPARE(platform.Starts.size(), std::size_t{1});
+    QCOMPARE(platform.Starts[0].Program, tree->path() + "/good/ST6UNST.EXE");
+    QVERIFY(launcher.Ended());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void fileListKeysChooseAndTheEmptyPartKeeps() {
+    // In the file list a move by the keys chooses, as a click does, and Enter acts on the chosen
+    // file as a double-click; a click below the files keeps the chosen one.
+    const std::unique_ptr<QTemporaryDir> folder = testing::SafeScratch();
+    QVERIFY(folder != nullptr);
+    MakeTree(folder->path(), {"a.exe", "b.exe", "c.exe"});
+    FileList files;
+    files.resize(200, 300);
+    files.SetPattern("*.exe");
+    files.SetPath(folder->path());
+    files.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&files));
+    QSignalSpy clicks(&files, &FileList::Click), doubles(&files, &FileList::DblClick);
+    files.doItemsLayout();
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(files.item(0)).center());
+    QCOMPARE(files.FileName(files.currentRow()), QStringLiteral("a.exe"));
+    QTest::keyClick(&files, Qt::Key_Down);
+    QCOMPARE(files.FileName(files.currentRow()), QStringLiteral("b.exe"));
+    QCOMPARE(clicks.count(), 2);
+    QTest::keyClick(&files, Qt::Key_Return);
+    QCOMPARE(doubles.count(), 1);
+
+    const QPoint below(20, files.viewport()->height() - 5);
+    QVERIFY(!files.indexAt(below).isValid());
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(files.FileName(files.currentRow()), QStringLiteral("b.exe"));
+    QCOMPARE(files.selectedItems().size(), 1);
+    QCOMPARE(files.selectedItems()[0]->text(), QStringLiteral("b.exe"));
+    QCOMPARE(doubles.count(), 1);
   }
 
   void continueGivesTheNotLocatedMessage_data() {

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
+#include "tests/uninstall/safe_scratch.h"
 #include "uninstall/platform.h"
 
 using namespace uninstall;
+using namespace uninstall::testing;
 
 namespace {
 
@@ -37,11 +40,13 @@ class PlatformTest : public QObject {
   void systemFolderFollowsTheVariable_data() {
     QTest::addColumn<bool>("set");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("folder");
-    QTest::newRow("unset") << false << "" << "/usr/lib/quorvel-lite";
-    QTest::newRow("empty") << true << "" << "/usr/lib/quorvel-lite";
+    QTest::addColumn<QString>("folder");  // OWN: the launcher's own folder
+    QTest::newRow("unset: the installation folder") << false << "" << "OWN";
+    QTest::newRow("empty") << true << "" << "OWN";
     QTest::newRow("set") << true << "/opt/wine/windows" << "/opt/wine/windows";
     QTest::newRow("with blanks") << true << "/opt/my tools" << "/opt/my tools";
+    QTest::newRow("relative: unused") << true << "." << "OWN";
+    QTest::newRow("relative folder name: unused") << true << "bin" << "OWN";
   }
   void systemFolderFollowsTheVariable() {
     QFETCH(bool, set);
@@ -51,10 +56,53 @@ class PlatformTest : public QObject {
       qputenv("QUORVEL_UNINSTALLER_DIR", value.toUtf8());
     else
       qunsetenv("QUORVEL_UNINSTALLER_DIR");
-    LinuxUninstallPlatform platform;
+    LinuxUninstallPlatform::Options options;
+    options.OwnFolder = "/opt/quorvel-lite/lib/quorvel-lite";
+    LinuxUninstallPlatform platform(options);
     const QString answer = platform.SystemFolder();
     qunsetenv("QUORVEL_UNINSTALLER_DIR");
-    QCOMPARE(answer, folder);
+    QCOMPARE(answer, folder == "OWN" ? options.OwnFolder : folder);
+    if (!set) QCOMPARE(LinuxUninstallPlatform().SystemFolder(), QCoreApplication::applicationDirPath());
+  }
+
+  void uninstallerProblemNamesWhatIsWrong_data() {
+    QTest::addColumn<QString>("name");     // below the safe tree; "/..." and "rel:..." as they are
+    QTest::addColumn<QString>("problem");  // a part of the answer; empty: accepted; TREE: the tree's path
+    QTest::newRow("safe") << "safe/ST6UNST.EXE" << "";
+    QTest::newRow("a program of the system") << "/usr/bin/env" << "";
+    QTest::newRow("relative") << "rel:ST6UNST.EXE" << "is not an absolute path";
+    QTest::newRow("missing") << "safe/none" << "cannot be examined";
+    QTest::newRow("a link") << "link/ST6UNST.EXE" << "is a symbolic link";
+    QTest::newRow("a folder") << "safe" << "is not a regular file";
+    QTest::newRow("not executable") << "plain/ST6UNST.EXE" << "the file \"TREE/plain/ST6UNST.EXE\" is not executable";
+    QTest::newRow("group may change it")
+        << "grpfile/ST6UNST.EXE" << "the file \"TREE/grpfile/ST6UNST.EXE\" can be changed by other users";
+    QTest::newRow("in a folder the group may change")
+        << "grp/ST6UNST.EXE" << "the folder \"TREE/grp\" can be changed by other users";
+    QTest::newRow("behind a link into an open folder")
+        << "open-link/ST6UNST.EXE" << "the folder \"TREE/open\" can be changed by other users";
+  }
+  void uninstallerProblemNamesWhatIsWrong() {
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    const std::unique_ptr<QTemporaryDir> tree = testing::SafeScratch();
+    QVERIFY2(tree != nullptr, "no folder that only this user may change was found");
+    const QString root = tree->path();
+    for (const QString& folder : QStringList{"safe", "link", "plain", "grpfile", "grp", "open"}) QVERIFY(QDir(root).mkdir(folder));
+    for (const QString& file : QStringList{"safe", "plain", "grpfile", "grp", "open"})
+      WriteFile(root + "/" + file + "/ST6UNST.EXE", "#!/bin/sh\n", file != QLatin1String("plain"));
+    QVERIFY(QFile::link(root + "/safe/ST6UNST.EXE", root + "/link/ST6UNST.EXE"));
+    QVERIFY(QFile::link(root + "/open", root + "/open-link"));
+    QVERIFY(QFile(root + "/grpfile/ST6UNST.EXE").setPermissions(QFile(root + "/grpfile/ST6UNST.EXE").permissions() | QFileDevice::WriteGroup));
+    for (const QString& open : QStringList{"grp", "open"})
+      QVERIFY(QFile(root + "/" + open).setPermissions(QFile(root + "/" + open).permissions() | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    const QString path = name.startsWith('/') ? name : name.startsWith("rel:") ? name.mid(4) : root + "/" + name;
+    const QString answer = UninstallerProblem(path);
+    problem.replace("TREE", root);
+    if (problem.isEmpty())
+      QCOMPARE(answer, QString());
+    else
+      QVERIFY2(answer.contains(problem), qPrintable(answer));
   }
 
   void fileExistsOnlyForFiles_data() {

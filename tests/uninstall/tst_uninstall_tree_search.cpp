@@ -1,5 +1,6 @@
 // The search of a folder tree for the uninstaller, on temporary trees.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -7,15 +8,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <memory>
+#include <vector>
 
+#include "tests/uninstall/safe_scratch.h"
 #include "uninstall/platform.h"
 
 using namespace uninstall;
 
 namespace {
 
-// Builds a tree: "a/b/" is a folder, "a/f" an empty file, "a/l -> ../x" a symbolic link.
+// Builds a tree: "a/b/" is a folder, "a/f" a file (executable), "a/l -> ../x" a symbolic link.
+// After a blank, an octal mode ("a/ 1777") and an owner ("a/f @65534") may follow; they are set
+// once everything exists, so a closed folder can still be filled.
 void MakeTree(const QString& root, const QStringList& entries) {
+  struct Later {
+    QString Path;
+    int Mode = -1;
+    int Owner = -1;
+  };
+  std::vector<Later> later;
   for (const QString& entry : entries) {
     const qsizetype arrow = entry.indexOf(" -> ");
     if (arrow >= 0) {
@@ -24,14 +36,33 @@ void MakeTree(const QString& root, const QStringList& entries) {
       QVERIFY(QFile::link(entry.mid(arrow + 4), link));
       continue;
     }
-    const QString path = root + "/" + entry;
-    if (entry.endsWith('/')) {
-      QVERIFY(QDir().mkpath(path));
-      continue;
+    QStringList parts = entry.split(' ', Qt::SkipEmptyParts);
+    const QString path = root + "/" + parts.takeFirst();
+    Later attributes{path};
+    for (const QString& part : parts) {
+      bool ok = false;
+      if (part.startsWith('@'))
+        attributes.Owner = part.mid(1).toInt(&ok);
+      else
+        attributes.Mode = part.toInt(&ok, 8);
+      QVERIFY2(ok, qPrintable(entry));
     }
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (path.endsWith('/')) {
+      QVERIFY(QDir().mkpath(path));
+    } else {
+      QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("#!/bin/sh\nexit 0\n");
+      file.close();
+      QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+    }
+    later.push_back(attributes);
+  }
+  for (auto it = later.rbegin(); it != later.rend(); ++it) {  // the deepest first
+    const QByteArray path = QFile::encodeName(it->Path);
+    if (it->Owner >= 0) QVERIFY(::chown(path.constData(), uid_t(it->Owner), gid_t(it->Owner)) == 0);
+    if (it->Mode >= 0) QVERIFY(::chmod(path.constData(), mode_t(it->Mode)) == 0);
   }
 }
 
@@ -45,6 +76,12 @@ QStringList Under(const QString& root, const QStringList& names) {
   for (const QString& name : names) paths << root + "/" + name;
   return paths;
 }
+
+// A folder for one tree in a place the safety checks accept; fails the test without one.
+#define SAFE_TREE(tree)                                                                   \
+  const std::unique_ptr<QTemporaryDir> tree##Holder = testing::SafeScratch();             \
+  QVERIFY2(tree##Holder != nullptr, "no folder that only this user may change was found"); \
+  QTemporaryDir& tree = *tree##Holder
 
 }  // namespace
 
@@ -67,8 +104,8 @@ class TreeSearchTest : public QObject {
         << QStringList{"ST6UNST.EXE.bak", "xST6UNST.EXE", "a/ST6UNST.LOG", "a/ST6UNST"} << "";
     QTest::newRow("a folder of that name is no match") << QStringList{"ST6UNST.EXE/readme"} << "";
     QTest::newRow("empty tree") << QStringList{} << "";
-    QTest::newRow("a link to the file counts") << QStringList{"data/payload", "a/ST6UNST.EXE -> ../data/payload"}
-                                               << "a/ST6UNST.EXE";
+    QTest::newRow("a link to the file is not the file")
+        << QStringList{"data/payload", "a/ST6UNST.EXE -> ../data/payload"} << "";
     QTest::newRow("links to folders are not followed")
         << QStringList{"real/ST6UNST.EXE", "a/link -> ../real"} << "real/ST6UNST.EXE";
     QTest::newRow("a link loop ends") << QStringList{"a/loop -> ..", "a/b/up -> ../..", "z/ST6UNST.EXE"}
@@ -80,7 +117,7 @@ class TreeSearchTest : public QObject {
   void findsTheFirstMatchDepthFirst() {
     QFETCH(QStringList, entries);
     QFETCH(QString, found);
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), entries);
     QCOMPARE(Relative(tree.path(), SearchTree(tree.path(), "ST6UNST.EXE", {})), found);
   }
@@ -96,7 +133,7 @@ class TreeSearchTest : public QObject {
   void skipsTheNamedFolders() {
     QFETCH(QStringList, skipped);
     QFETCH(QString, found);
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), {"dev/ST6UNST.EXE", "proc/1/ST6UNST.EXE", "sys/x/ST6UNST.EXE", "z/ST6UNST.EXE"});
     TreeSearchOptions options;
     options.SkippedFolders = Under(tree.path(), skipped);
@@ -105,7 +142,7 @@ class TreeSearchTest : public QObject {
 
   void passesOverUnreadableFolders() {
     if (::geteuid() == 0) QSKIP("the superuser reads every folder");
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), {"a/ST6UNST.EXE", "b/ST6UNST.EXE"});
     QVERIFY(QFile::setPermissions(tree.path() + "/a", QFileDevice::Permissions()));
     const QString found = SearchTree(tree.path(), "ST6UNST.EXE", {});
@@ -124,7 +161,7 @@ class TreeSearchTest : public QObject {
   void stopsWhenTold() {
     QFETCH(int, foldersAllowed);
     QFETCH(bool, found);
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), {"a/", "b/", "c/ST6UNST.EXE"});
     int asked = 0;
     TreeSearchOptions options;
@@ -132,6 +169,74 @@ class TreeSearchTest : public QObject {
     const QString result = SearchTree(tree.path(), "ST6UNST.EXE", options);
     QCOMPARE(result.isEmpty(), !found);
     QVERIFY(asked <= foldersAllowed + 1);  // nothing more is read once it was told to stop
+  }
+
+  void passesOverPlantedFiles_data() {
+    // Every tree also holds the safe uninstaller "z/safe/ST6UNST.EXE", which comes last in name
+    // order: the search must pass over the planted one before it and choose the safe one.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("asRoot");  // needs the superuser to give a file to another user
+    QTest::newRow("sticky folder anyone may write to, as /tmp")
+        << QStringList{"a/ 1777", "a/ST6UNST.EXE"} << false;
+    QTest::newRow("folder anyone may write to") << QStringList{"a/ 0777", "a/ST6UNST.EXE"} << false;
+    QTest::newRow("folder the group may write to") << QStringList{"a/ 0775", "a/ST6UNST.EXE"} << false;
+    QTest::newRow("unsafe folder further up")
+        << QStringList{"a/ 0757", "a/b/c/", "a/b/c/ST6UNST.EXE"} << false;
+    QTest::newRow("file the group may change") << QStringList{"a/ST6UNST.EXE 0775"} << false;
+    QTest::newRow("file anyone may change") << QStringList{"a/ST6UNST.EXE 0757"} << false;
+    QTest::newRow("file that is not executable") << QStringList{"a/ST6UNST.EXE 0644"} << false;
+    QTest::newRow("link to the safe uninstaller") << QStringList{"a/ST6UNST.EXE -> ../z/safe/ST6UNST.EXE"} << false;
+    QTest::newRow("link to rm") << QStringList{"a/st6unst.exe -> /bin/rm"} << false;
+    QTest::newRow("link to a folder holding one") << QStringList{"a -> z/safe"} << false;
+    QTest::newRow("file of another user") << QStringList{"a/ST6UNST.EXE @65534"} << true;
+    QTest::newRow("folder of another user") << QStringList{"a/ @65534", "a/ST6UNST.EXE"} << true;
+    QTest::newRow("another user's folder further up")
+        << QStringList{"home/ @65534", "home/bob/", "home/bob/ST6UNST.EXE"} << true;
+  }
+  void passesOverPlantedFiles() {
+    QFETCH(QStringList, entries);
+    QFETCH(bool, asRoot);
+    if (asRoot && ::geteuid() != 0) QSKIP("only the superuser can give files to another user");
+    SAFE_TREE(tree);
+    MakeTree(tree.path(), entries + QStringList{"z/safe/ST6UNST.EXE"});
+    QCOMPARE(Relative(tree.path(), SearchTree(tree.path(), "ST6UNST.EXE", {})), QStringLiteral("z/safe/ST6UNST.EXE"));
+  }
+
+  void findsNothingBelowTheSystemsTemporaryFolder() {
+    // Anyone may write to /tmp, so nothing below it is started, however safe it looks itself.
+    QTemporaryDir tree(QStringLiteral("/tmp/quorvel-search-XXXXXX"));
+    QVERIFY(tree.isValid());
+    MakeTree(tree.path(), {"ST6UNST.EXE", "a/ST6UNST.EXE"});
+    QCOMPARE(SearchTree(tree.path(), "ST6UNST.EXE", {}), QString());
+    QVERIFY(UninstallerProblem(tree.filePath("ST6UNST.EXE")).contains("\"/tmp\" can be changed by other users"));
+  }
+
+  void boundsTheReadOfEachFolder() {
+    // A folder of many entries is no reason to hang: the stop is asked in the middle of its read.
+    SAFE_TREE(tree);
+    QStringList entries;
+    for (int i = 0; i < 5000; ++i) entries << QString("many/f%1").arg(i);
+    entries << "many/ST6UNST.EXE";
+    MakeTree(tree.path(), entries);
+    int asked = 0;
+    TreeSearchOptions options;
+    options.ShouldStop = [&] { return asked++ >= 2; };  // root and "many" may start, no more
+    QCOMPARE(SearchTree(tree.path(), "ST6UNST.EXE", options), QString());
+    QCOMPARE(asked, 3);
+    // And a folder is read no further than its bound.
+    TreeSearchOptions bounded;
+    bounded.MaxEntriesPerFolder = 100;
+    QCOMPARE(SearchTree(tree.path() + "/many", "ST6UNST.EXE", bounded), QString());
+    QCOMPARE(Relative(tree.path(), SearchTree(tree.path() + "/many", "ST6UNST.EXE", {})),
+             QStringLiteral("many/ST6UNST.EXE"));
+  }
+
+  void otherUsersHomesLeaveOutOwnAndRoot() {
+    const QStringList homes = OtherUsersHomes();
+    QVERIFY(!homes.contains("/"));
+    QVERIFY(!homes.contains(QDir::cleanPath(QDir::homePath())));
+    for (const QString& home : homes) QVERIFY2(QDir::isAbsolutePath(home), qPrintable(home));
+    if (::geteuid() != 0 && QDir("/root").exists()) QVERIFY(homes.contains("/root"));
   }
 
   void platformSearchMapsTheDriveAndSkipsPseudoFolders_data() {
@@ -145,7 +250,7 @@ class TreeSearchTest : public QObject {
   void platformSearchMapsTheDriveAndSkipsPseudoFolders() {
     QFETCH(QString, root);
     QFETCH(QString, found);
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), {"dev/ST6UNST.EXE", "proc/ST6UNST.EXE", "sys/ST6UNST.EXE", "z/ST6UNST.EXE"});
     LinuxUninstallPlatform::Options options;
     options.DriveRoot = tree.path();
@@ -156,7 +261,7 @@ class TreeSearchTest : public QObject {
   }
 
   void platformSearchGivesUpAtItsLimit() {
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), {"ST6UNST.EXE"});
     LinuxUninstallPlatform::Options options;
     options.DriveRoot = tree.path();
@@ -170,7 +275,7 @@ class TreeSearchTest : public QObject {
   void platformSearchLetsQueuedWorkRun() {
     // The windows keep painting during a search: work queued for the event loop runs before
     // the search returns.
-    QTemporaryDir tree;
+    SAFE_TREE(tree);
     MakeTree(tree.path(), {"a/b/", "c/ST6UNST.EXE"});
     LinuxUninstallPlatform::Options options;
     options.DriveRoot = tree.path();

@@ -1,0 +1,31 @@
+# The installed layout. Programs go into the installation folder <prefix>/lib/quorvel-lite,
+# beside the platform uninstaller and the installation log ST6UNST.LOG. The install writes the
+# log last, from everything it installed (packaging/install-log.cmake), so a program added
+# later needs only its quorvel_install_program() line.
+set(QUORVEL_INSTALL_FOLDER lib/quorvel-lite)
+
+# Folders (relative to the prefix) that install rules write into. The log names those of them,
+# and of the folders above them, that the install created; a file installed anywhere else
+# stops the install with a message.
+set_property(GLOBAL PROPERTY QUORVEL_INSTALL_FOLDERS ${QUORVEL_INSTALL_FOLDER} bin)
+function(quorvel_install_folder)
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_INSTALL_FOLDERS ${ARGN})
+endfunction()
+
+# Installs programs into the installation folder.
+function(quorvel_install_program)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER})
+endfunction()
+
+# The first install step: notes which of those folders exist before this install.
+install(CODE "set(QUORVEL_FOLDERS_FILE \"${CMAKE_BINARY_DIR}/quorvel-install-folders.txt\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/../packaging/install-begin.cmake\")")
+
+# Called once at the very end of the top-level CMakeLists.txt: writes the folder list for the
+# first step and adds the last step, which writes the installation log.
+function(quorvel_install_finish)
+  get_property(folders GLOBAL PROPERTY QUORVEL_INSTALL_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel-install-folders.txt CONTENT "${folders}")
+  install(CODE "include(\"${PROJECT_SOURCE_DIR}/packaging/install-log.cmake\")")
+endfunction()
