@@ -1,15 +1,15 @@
 // A print-out to PDF made in a process of its own under a file-size limit, as on a full disk:
 //   pdf_print_child <target.pdf> <limit in bytes> <default|ignore>
-// "ignore" ignores SIGXFSZ as the trainer does, so a write beyond the limit fails with EFBIG;
-// "default" leaves the signal to end the process. Prints the outcome's message; exits 0 when
-// the print-out was written, 3 when it was refused.
+// "ignore" ignores SIGXFSZ as the trainer's main does (IgnoreFileSizeSignal), so a write beyond
+// the limit fails with EFBIG; "default" leaves the signal to end the process. Prints the
+// outcome's message; exits 0 when the print-out was written, 3 when it was refused.
 
 #include <QApplication>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 
+#include "engine/file_size_signal.h"
 #include "frame/printing.h"
 
 int main(int argc, char* argv[]) {
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     line.FontFamily = "Courier";
     document.Items.push_back(line);
   }
-  if (std::string(argv[3]) == "ignore") std::signal(SIGXFSZ, SIG_IGN);
+  if (std::string(argv[3]) == "ignore") quorvel::IgnoreFileSizeSignal();
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
   limit.rlim_cur = std::strtoul(argv[2], nullptr, 10);
