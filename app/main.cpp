@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <clocale>
 
+#include "engine/file_size_signal.h"
 #include "engine/network_state.h"
 #include "frame/dialogs.h"
 #include "frame/fonts.h"
@@ -36,11 +37,12 @@ void GrabVisiblePages(const QString& target) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A save past the file-size limit fails and is reported like any other failed save.
+  quorvel::IgnoreFileSizeSignal();
   QApplication application(argc, argv);
   // The engine formats and parses numbers itself; this only keeps printf-style code in "C".
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setApplicationName(quorvel::kApplicationTitle);
-  QApplication::setApplicationDisplayName(quorvel::kApplicationTitle);
+  quorvel::SetApplicationTitle();
   QApplication::setQuitOnLastWindowClosed(true);
   quorvel::InstallFontSubstitutions();
 

@@ -21,6 +21,14 @@ struct BenchSize {
 inline constexpr BenchSize kXor{"2-2-1 x 4", 2, 2, 1, 4};
 inline constexpr BenchSize kDigits{"64-32-10 x 1797", 64, 32, 10, 1797};
 inline constexpr BenchSize kImages{"784-100-10 x 3000", 784, 100, 10, 3000};
+// The XOR patterns repeated 1024 times: the per-pattern cost of 2-2-1 without the fixed cost of an
+// epoch (reseed, pattern order, setting up the passes), which 4 patterns pay every 4 patterns.
+inline constexpr BenchSize kXorLong{"2-2-1 x 4096", 2, 2, 1, 4096};
+// One hidden unit fewer than kDigits: its hidden lanes 0..31 fill four vectors instead of five,
+// which bounds what dropping the unused slot 0 from the lanes could gain.
+inline constexpr BenchSize kDigitsOneLess{"64-31-10 x 1797", 64, 31, 10, 1797};
+// The same images through a wide hidden layer: what the post-training menu and the report meet.
+inline constexpr BenchSize kWideImages{"784-1000-10 x 3000", 784, 1000, 10, 3000};
 
 // Generated pattern values: XOR for 2-2-1; otherwise dense inputs in [0, 1) and one-hot targets.
 // The same call gives the same values, so both sides of a comparison train on the same data.

@@ -14,7 +14,7 @@
 namespace quorvel::bench {
 namespace {
 
-const BenchSize* const kSizes[] = {&kXor, &kDigits, &kImages};
+const BenchSize* const kSizes[] = {&kXor, &kDigits, &kImages, &kDigitsOneLess, &kXorLong};
 const std::string_view kBenchTypes[] = {kIntDev, kValue};
 
 // Arguments: size index, type index.
@@ -49,8 +49,8 @@ void TrainEpochAndMeasure(benchmark::State& bm) {
   bm.SetLabel(std::string(size.name) + " " + std::string(kBenchTypes[bm.range(1)]));
 }
 
-BENCHMARK(ForwardPass)->ArgsProduct({{0, 1, 2}, {0, 1}});
-BENCHMARK(TrainEpochAndMeasure)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(ForwardPass)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
+BENCHMARK(TrainEpochAndMeasure)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel::bench

@@ -13,7 +13,8 @@
 // shown is patterns per second of that whole epoch.
 //
 // Usage: fann_compare [seconds per measurement, default 0.3] [loops: avx512f, avx2 or default;
-// the widest this processor has unless given]
+// the widest this processor has unless given] [rounds, default 5]
+// The rates are the best of the rounds; the ratios are the medians of each round's ratio.
 
 #include <doublefann.h>
 
@@ -39,24 +40,42 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Rates in patterns per second of several sides, each the best of five measurements of about
-// `budget` seconds; the sides take turns, so a slow spell of the machine does not fall on one.
-std::vector<double> PatternsPerSecond(int patterns, double budget, const std::vector<std::function<void()>>& epochs) {
+// Rates in patterns per second of several sides, measured in `runs` rounds of about `budget`
+// seconds per side; the sides take turns within each round, so a slow spell of the machine falls
+// on all of them alike. Per side: the best rate, and each round's rate.
+struct Rates {
+  std::vector<double> best;
+  std::vector<std::vector<double>> byRound;  // [side][round]
+};
+
+Rates PatternsPerSecond(int patterns, double budget, int runs, const std::vector<std::function<void()>>& epochs) {
   std::vector<int> counts;
   for (const auto& epoch : epochs) {
     const double one = Seconds(epoch);
     counts.push_back(std::max(1, static_cast<int>(budget / std::max(one, 1e-9))));
   }
-  std::vector<double> best(epochs.size(), 0.0);
-  for (int run = 0; run < 5; ++run) {
+  Rates rates{std::vector<double>(epochs.size(), 0.0), std::vector<std::vector<double>>(epochs.size())};
+  for (int run = 0; run < runs; ++run) {
     for (std::size_t side = 0; side < epochs.size(); ++side) {
       const double t = Seconds([&] {
         for (int e = 0; e < counts[side]; ++e) epochs[side]();
       });
-      best[side] = std::max(best[side], static_cast<double>(counts[side]) * patterns / t);
+      const double rate = static_cast<double>(counts[side]) * patterns / t;
+      rates.best[side] = std::max(rates.best[side], rate);
+      rates.byRound[side].push_back(rate);
     }
   }
-  return best;
+  return rates;
+}
+
+// Median over the rounds of side a's rate over side b's in the same round: on a busy machine
+// steadier than the ratio of the best rates.
+double MedianRatio(const Rates& rates, std::size_t a, std::size_t b) {
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < rates.byRound[a].size(); ++k) ratios.push_back(rates.byRound[a][k] / rates.byRound[b][k]);
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t n = ratios.size();
+  return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2.0;
 }
 
 struct fann_train_data* MakeFannData(const NetworkState& s) {
@@ -92,6 +111,7 @@ int main(int argc, char** argv) {
   using namespace quorvel;
   using namespace quorvel::bench;
   const double budget = argc > 1 ? std::atof(argv[1]) : 0.3;
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   if (argc > 2 && !kernels::UseLoops(argv[2])) {
     std::fprintf(stderr, "fann_compare: no loops \"%s\" on this processor (avx512f, avx2, default)\n", argv[2]);
     return 2;
@@ -99,8 +119,8 @@ int main(int argc, char** argv) {
   std::printf("Vector loops: %s\n", kernels::LoopsName());
   std::printf(
       "Training speed, patterns per second (one training step plus its share of the measuring pass),\n"
-      "sigmoid units, best of 5 runs of about %.2f s each.\n\n",
-      budget);
+      "sigmoid units, best of %d rounds of about %.2f s per side; ratios: median of the rounds' ratios.\n\n",
+      runs, budget);
   std::printf("%-20s %14s %14s %14s %12s %12s\n", "network", "plain loops", "engine", "FANN", "engine/FANN",
               "plain/FANN");
   for (const BenchSize* size : {&kXor, &kDigits, &kImages}) {
@@ -109,7 +129,7 @@ int main(int argc, char** argv) {
     struct fann* ann = MakeFannNetwork(*size);
     struct fann_train_data* data = MakeFannData(*engine);
     double fannMse = 0.0;
-    const std::vector<double> rates = PatternsPerSecond(size->patterns, budget,
+    const Rates rates = PatternsPerSecond(size->patterns, budget, runs,
                                                         {[&] {
                                                            reference::TrainEpoch(*plain);
                                                            plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
@@ -122,11 +142,11 @@ int main(int argc, char** argv) {
                                                            fann_train_epoch(ann, data);
                                                            fannMse = fann_test_data(ann, data);
                                                          }});
-    const double plainRate = rates[0], engineRate = rates[1], fannRate = rates[2];
+    const double plainRate = rates.best[0], engineRate = rates.best[1], fannRate = rates.best[2];
     fann_destroy_train(data);
     fann_destroy(ann);
     std::printf("%-20s %14.0f %14.0f %14.0f %11.2fx %11.2fx\n", size->name, plainRate, engineRate, fannRate,
-                engineRate / fannRate, plainRate / fannRate);
+                MedianRatio(rates, 1, 2), MedianRatio(rates, 0, 2));
   }
   return 0;
 }

@@ -136,15 +136,15 @@ std::int16_t CountHits(const NetworkState& state) {
   return static_cast<std::int16_t>(hits);
 }
 
-// The patterns are presented in batches of kernels::kBatch, so that each weight row is read once
-// for the whole batch; every pattern's sums still run over the senders in increasing order, and
-// the totals are added pattern by pattern in file order.
-Measurement MeasureNetwork(NetworkState& state) {
-  using namespace kernels;
+namespace kernels {
+
+// The patterns are presented in batches of kBatch, so that each weight row is read once for the
+// whole batch; every pattern's sums still run over the senders in increasing order, and the
+// totals are added pattern by pattern in file order.
+Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix* outputResponses) {
   Measurement m;
   const int n = state.NumPatterns;
   if (n < 1) return m;
-  if (small::Fits(state)) return small::Measure(state);
   Workspace& w = ThreadWorkspace();
   w.Prepare(state);
   const RowLoops& loops = Loops();
@@ -153,6 +153,8 @@ Measurement MeasureNetwork(NetworkState& state) {
   LayerLanes& out = w.output;
   const int nIn = state.NumInputs;
   const double criterion = state.HitCriterion;
+  const std::size_t hiddenBytes = static_cast<std::size_t>(hid.last) * sizeof(double);
+  const std::size_t outputBytes = static_cast<std::size_t>(out.last) * sizeof(double);
   int last = 0;
   for (int first = 1; first <= n; first += kBatch) {
     const int count = std::min(kBatch, n - first + 1);
@@ -189,6 +191,10 @@ Measurement MeasureNetwork(NetworkState& state) {
       }
       m.Hits += static_cast<std::int16_t>(hits);
       m.TotalSSE += sse;
+      if (hiddenResponses != nullptr && hiddenBytes > 0)
+        std::memcpy(hiddenResponses->Row(first + b) + 1, w.batchHiddenAct[b] + 1, hiddenBytes);
+      if (outputResponses != nullptr && outputBytes > 0)
+        std::memcpy(outputResponses->Row(first + b) + 1, out.act + 1, outputBytes);
     }
     last = count - 1;
     if (first + kBatch > n) {
@@ -207,6 +213,14 @@ Measurement MeasureNetwork(NetworkState& state) {
     }
   }
   return m;
+}
+
+}  // namespace kernels
+
+Measurement MeasureNetwork(NetworkState& state) {
+  if (state.NumPatterns < 1) return {};
+  if (small::Fits(state)) return small::Measure(state);
+  return kernels::MeasureInLanes(state, nullptr, nullptr);
 }
 
 }  // namespace quorvel

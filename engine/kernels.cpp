@@ -62,6 +62,10 @@ QUORVEL_INLINE V MaskedAdd(V w, V d, M mask) {
 template <class V>
 inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
 
+// Rows a stripe's weights are fetched ahead of their use: about the memory latency over the
+// time one row's sums take (measured at 784 x 1008: 12 rows beat 24 and none by 2.8 times).
+inline constexpr int kRowsAhead = 12;
+
 // acc[p] += x[p][r] * row r over the B vectors starting at double v0, for the P patterns of a batch.
 template <class V, int B, int P>
 QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, const double* m, std::size_t stride,
@@ -71,7 +75,11 @@ QUORVEL_INLINE void AccumulateBlock(double* const* acc, const double* const* x, 
   _Pragma("GCC unroll 16") for (int p = 0; p < P; ++p)
   _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) a[p][b] = fromZero ? V{} : Load<V>(acc[p] + v0 + b * W);
   const double* row = m + stride + v0;
+  // A stripe's rows lie a whole row apart, a stride the hardware prefetchers do not follow
+  // once rows are long: each row of the stripe is asked for kRowsAhead rows early.
+  const std::size_t ahead = kRowsAhead * stride;
   for (int r = 1; r <= rows; ++r, row += stride) {
+    _Pragma("GCC unroll 16") for (int b = 0; b < B; b += kChunk / W) __builtin_prefetch(row + ahead + b * W);
     V w[B];
     _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) w[b] = Load<V>(row + b * W);
     _Pragma("GCC unroll 16") for (int p = 0; p < P; ++p) {
@@ -292,12 +300,34 @@ void ActivateUnits(const LayerLanes& layer, const double* net, double* act) {
 }
 
 // One instruction set's loops over vectors V, with the largest blocks its registers hold: B1
-// vectors for one pattern, BB for a batch, B2 for a pair of patterns, BU for updates, BF for
-// updates that also sum.
-template <class V, int B1, int BB, int B2, int BU, int BF>
+// vectors for one pattern, BB for a batch of up to four, B2 for a pair of patterns, B8 for a
+// batch of five to eight (0: such a batch is taken four patterns at a time), BU for updates, BF
+// for updates that also sum.
+template <class V, int B1, int BB, int B2, int B8, int BU, int BF>
 struct LoopSet {
   QUORVEL_INLINE static void Accumulate(double* const* acc, const double* const* x, int count, const double* m,
                                         std::size_t stride, int rows, int chunks, bool fromZero) {
+    // Five to eight patterns read each stripe of B8 vectors once for all of them: a wide matrix
+    // then comes from the outer caches once per batch instead of once per pair.
+    if (count > 4) {
+      if constexpr (B8 > 0) {
+        switch (count) {
+          case 5: AccumulateChunks<V, B8, 5>(acc, x, m, stride, rows, chunks, fromZero); break;
+          case 6: AccumulateChunks<V, B8, 6>(acc, x, m, stride, rows, chunks, fromZero); break;
+          case 7: AccumulateChunks<V, B8, 7>(acc, x, m, stride, rows, chunks, fromZero); break;
+          default: AccumulateChunks<V, B8, 8>(acc, x, m, stride, rows, chunks, fromZero); break;
+        }
+      } else {
+        AccumulateFour(acc, x, 4, m, stride, rows, chunks, fromZero);
+        AccumulateFour(acc + 4, x + 4, count - 4, m, stride, rows, chunks, fromZero);
+      }
+      return;
+    }
+    AccumulateFour(acc, x, count, m, stride, rows, chunks, fromZero);
+  }
+  // The same for a batch of at most four patterns.
+  QUORVEL_INLINE static void AccumulateFour(double* const* acc, const double* const* x, int count, const double* m,
+                                            std::size_t stride, int rows, int chunks, bool fromZero) {
     // Rows wider than a batch's block are read by pairs of patterns, in fewer passes.
     if (count >= 2 && B2 > BB && chunks * (kChunk / kWidth<V>) > BB) {
       for (int p = 0; p + 1 < count; p += 2)
@@ -339,8 +369,8 @@ struct LoopSet {
   }
 };
 
-#define QUORVEL_LOOP_SET(suffix, target_attr, V, ACTIVATE, B1, BB, B2, BU, BF)                                         \
-  using Set##suffix = LoopSet<V, B1, BB, B2, BU, BF>;                                                             \
+#define QUORVEL_LOOP_SET(suffix, target_attr, V, ACTIVATE, B1, BB, B2, B8, BU, BF)                                     \
+  using Set##suffix = LoopSet<V, B1, BB, B2, B8, BU, BF>;                                                             \
   target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
                                       std::size_t stride, int rows, int chunks, bool fromZero) {                  \
     Set##suffix::Accumulate(acc, x, count, m, stride, rows, chunks, fromZero);                                    \
@@ -370,9 +400,9 @@ struct LoopSet {
 
 // Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
 // AVX-512, 16 otherwise), so that each row is read in few passes.
-QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, 16, 6, 13, 16, 13)
-QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 8, 6)
-QUORVEL_LOOP_SET(Default, , V2, ActivateUnits, 12, 3, 3, 8, 6)
+QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, 16, 6, 13, 3, 16, 13)
+QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 2, 8, 6)
+QUORVEL_LOOP_SET(Default, , V2, ActivateUnits, 12, 3, 3, 0, 8, 6)
 
 struct Choice {
   const RowLoops* loops;
@@ -420,12 +450,6 @@ bool UseLoops(std::string_view name) {
   else if (name == "avx2") Chosen() = ChoiceOf(&kLoopsAvx2, "avx2", kUnitsAvx2);
   else Chosen() = ChoiceOf(&kLoopsDefault, "default", kUnitsDefault);
   return true;
-}
-
-UnitKind KindOf(const std::string& unitType) {
-  if (unitType == kIntDev) return UnitKind::IntDev;
-  if (unitType == kValue) return UnitKind::Value;
-  return UnitKind::Keep;
 }
 
 void Workspace::Prepare(const NetworkState& state) {

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/activation.h"
 #include "engine/network_state.h"
 
 namespace quorvel::kernels {
@@ -23,7 +25,7 @@ inline constexpr int kChunk = 8;
 // Number of chunks that cover indices 0..last.
 inline int ChunksFor(int last) { return last / kChunk + 1; }
 // Patterns presented together by the measuring pass, so each weight row is read once for all.
-inline constexpr int kBatch = 4;
+inline constexpr int kBatch = 8;
 
 // All bits set: the lane's weight changes; zero: it stays as it is.
 using LaneMask = std::uint64_t;
@@ -80,7 +82,16 @@ bool UseLoops(std::string_view name);
 
 // The unit types, resolved from their strings once per pass.
 enum class UnitKind : std::uint8_t { Keep, IntDev, Value };
-UnitKind KindOf(const std::string& unitType);
+// The kind of a unit type: by its length, then its bytes as fixed-size words, so that resolving
+// the units of an epoch costs a few loads and no call.
+inline UnitKind KindOf(const std::string& unitType) {
+  const char* t = unitType.data();
+  if (unitType.size() == kIntDev.size())
+    return std::memcmp(t, kIntDev.data(), kIntDev.size()) == 0 ? UnitKind::IntDev : UnitKind::Keep;
+  if (unitType.size() == kValue.size())
+    return std::memcmp(t, kValue.data(), kValue.size()) == 0 ? UnitKind::Value : UnitKind::Keep;
+  return UnitKind::Keep;
+}
 
 // One layer's unit fields as contiguous lanes indexed like the units (lane 0 unused), padded to
 // whole chunks; all arrays are 64-byte aligned.
@@ -132,6 +143,10 @@ Workspace& ThreadWorkspace();
 void FinishForward(const NetworkState& state, Workspace& w, int p);
 // The whole forward pass of pattern p into the lanes.
 void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p);
+// The measuring pass of a network too large for the small-network loops, in batches of kBatch
+// patterns: the totals of MeasureNetwork, the unit records as it leaves them, and, where the
+// matrices are given, every pattern's hidden and output activities in its row of them.
+Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix* outputResponses);
 // Writes what a forward pass of pattern p sets into the unit records: input activities, hidden
 // net inputs and activities, output net inputs, activities, targets and errors.
 void StoreForward(NetworkState& state, const Workspace& w, int p);

@@ -2,9 +2,19 @@
 
 namespace quorvel {
 
+namespace {
+
+// Row length in doubles: columns 0..lastCol, padded to a multiple of 8 (64 bytes).
+std::uint64_t StrideFor(std::int64_t lastCol) { return (static_cast<std::uint64_t>(lastCol) + 1 + 7) / 8 * 8; }
+
+}  // namespace
+
+std::uint64_t Matrix::BytesFor(std::int64_t lastRow, std::int64_t lastCol) {
+  return (static_cast<std::uint64_t>(lastRow) + 1) * StrideFor(lastCol) * sizeof(double);
+}
+
 void Matrix::Allocate(int lastRow, int lastCol) {
-  const std::size_t cols = static_cast<std::size_t>(lastCol) + 1;
-  const std::size_t stride = (cols + 7) / 8 * 8;
+  const std::size_t stride = static_cast<std::size_t>(StrideFor(lastCol));
   std::vector<double, AlignedAllocator<double>> data(stride * (static_cast<std::size_t>(lastRow) + 1), 0.0);
   data_.swap(data);
   lastRow_ = lastRow;
@@ -55,6 +65,7 @@ void AllocateNetwork(NetworkState& state) {
   state.OutputUnits.swap(outputs);
   std::swap(state.InputHiddenWeights, inputHidden);
   std::swap(state.HiddenOutputWeights, hiddenOutput);
+  state.NetworkBuiltForPatterns = true;
 }
 
 void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden) {

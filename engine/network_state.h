@@ -40,6 +40,8 @@ class Matrix {
   void Allocate(int lastRow, int lastCol);
   // Frees the storage; the matrix becomes "not allocated".
   void Clear();
+  // Bytes that Allocate(lastRow, lastCol) takes, without allocating them.
+  static std::uint64_t BytesFor(std::int64_t lastRow, std::int64_t lastCol);
 
   double& operator()(int row, int col) { return data_[Index(row, col)]; }
   double operator()(int row, int col) const { return data_[Index(row, col)]; }
@@ -116,6 +118,9 @@ struct NetworkState {
   Matrix InputOutputWeights;       // (input, output), used only with DirectConnections
   bool DirectConnections = false;
   std::string NetworkType;         // "Value", "IntDev", "Hybrid1" or "Hybrid2"
+  // False from reading a new training file (not a generalisation file) until AllocateNetwork
+  // builds the network for it: the network in the tables then belongs to another problem.
+  bool NetworkBuiltForPatterns = true;
 
   // Settings.
   double LearningRate = 0.0;
@@ -143,6 +148,8 @@ struct NetworkState {
   std::int16_t Hits = 0;
   std::array<SSEEntry, kMaxHistory + 1> SSEHistory{};  // entries 1..kMaxHistory
   std::int16_t SSEHistoryCount = 0;
+  // Seed of the reseed that drew the start weights of the last fresh start (0 before any).
+  std::uint64_t LastStartSeed = 0;
 
   // The program-wide uniform generator, owned with the state.
   RandomGenerator Random;
@@ -155,7 +162,8 @@ void SetUnitType(NetworkState& state, Layer layer, std::string_view unitType);
 void ApplyNetworkType(NetworkState& state);
 
 // Sizes InputUnits, HiddenUnits, OutputUnits, InputHiddenWeights and HiddenOutputWeights for the
-// current counts, all zero (the setup page's load on a fresh start). Throws std::bad_alloc.
+// current counts, all zero (the setup page's load on a fresh start), and sets
+// NetworkBuiltForPatterns. Throws std::bad_alloc, leaving the state unchanged.
 void AllocateNetwork(NetworkState& state);
 
 // Sets NumHidden and sizes HiddenUnits, InputHiddenWeights, HiddenOutputWeights and HiddenResponses

@@ -1,5 +1,6 @@
 #include "engine/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -112,6 +113,37 @@ std::string NonFiniteText(double value) { return std::isnan(value) ? "NaN" : (va
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether the number written in [digits, end) (digits, an optional point and fraction, an
+// optional exponent; no sign) is at least 1 in magnitude: its first significant digit stands at
+// or left of the units place once the exponent is applied. Exponents of any length are taken.
+bool AtLeastOne(const char* digits, const char* end) {
+  long long place = 0;  // places of the first significant digit left of the point, as written
+  bool seenPoint = false, significant = false;
+  const char* p = digits;
+  for (; p < end && (IsDigit(*p) || *p == '.'); ++p) {
+    if (*p == '.') {
+      seenPoint = true;
+    } else if (!significant && *p != '0') {
+      significant = true;
+      if (!seenPoint) place = 1;
+    } else if (!significant && seenPoint) {
+      --place;
+    } else if (significant && !seenPoint) {
+      ++place;
+    }
+  }
+  if (!significant) return false;
+  long long exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    for (; p < end && IsDigit(*p); ++p) exponent = std::min(exponent * 10 + (*p - '0'), 1'000'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent > 0;
+}
+
 }  // namespace
 
 std::string GeneralNumberText(double value, const NumberSeparators& separators) {
@@ -176,14 +208,30 @@ std::string_view NumberErrorDescription(NumberError error) {
   return "";
 }
 
+PointNumber ReadPointNumber(const char* first, const char* last) {
+  // from_chars takes a "-" but no "+", and also reads "inf" and "nan": the sign is checked
+  // here and a digit or the point must follow it.
+  const char* digits = first;
+  if (digits < last && (*digits == '+' || *digits == '-')) ++digits;
+  if (digits == last || !(IsDigit(*digits) || *digits == '.')) return {first, {}};
+  const char* from = *first == '+' ? digits : first;
+  double v = 0.0;
+  const auto [ptr, ec] = std::from_chars(from, last, v, std::chars_format::general);
+  if (ec == std::errc()) return {ptr, {v, NumberError::None}};
+  if (ec != std::errc::result_out_of_range) return {first, {}};
+  // from_chars leaves the value alone when it rounds to 0 or to infinity; which of the two it
+  // was follows from where the first significant digit stands.
+  if (AtLeastOne(digits, ptr)) return {ptr, {0.0, NumberError::Overflow}};
+  return {ptr, {*first == '-' ? -0.0 : 0.0, NumberError::None}};
+}
+
 NumberResult TextToNumber(std::string_view text, const NumberSeparators& separators) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   std::string normal;
   normal.reserve(text.size());
   std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal.push_back(text[i++]);
   std::size_t digits = 0;
   while (i < text.size() && IsDigit(text[i])) normal.push_back(text[i++]), ++digits;
   const std::string_view decimal = separators.Decimal.empty() ? std::string_view(".") : separators.Decimal;
@@ -202,18 +250,9 @@ NumberResult TextToNumber(std::string_view text, const NumberSeparators& separat
     if (expDigits == 0) return {};
   }
   if (i != text.size()) return {};
-  double v = 0.0;
-  const auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), v);
-  if (ec == std::errc::result_out_of_range) {
-    const auto e = normal.find('e');
-    const bool underflow = e != std::string::npos && normal.size() > e + 1 && normal[e + 1] == '-';
-    if (!underflow) return {0.0, NumberError::Overflow};
-    v = 0.0;
-  } else if (ec != std::errc() || ptr != normal.data() + normal.size()) {
-    return {};
-  }
-  if (!std::isfinite(v)) return {0.0, NumberError::Overflow};
-  return {negative ? -v : v, NumberError::None};
+  const PointNumber n = ReadPointNumber(normal.data(), normal.data() + normal.size());
+  if (n.End != normal.data() + normal.size()) return {};
+  return n.Number;
 }
 
 WholeNumberResult ToWholeNumber(double value) {

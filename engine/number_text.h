@@ -55,8 +55,21 @@ struct WholeNumberResult {
 
 // Reads a text in the locale's number syntax: blanks around it, optional sign, digits with an
 // optional decimal separator, optional exponent (E or e, optional sign, digits). At least one
-// digit. No thousands separators. A value too large for a double is an Overflow.
+// digit. No thousands separators. A value too large for a double is an Overflow; one too small
+// for a double reads as the nearest double (0 or a subnormal), as strtod rounds it.
 NumberResult TextToNumber(std::string_view text, const NumberSeparators& separators);
+
+// Where a number written with a point ends, and its value.
+struct PointNumber {
+  const char* End = nullptr;  // just after the number; the start when there is none (NotANumber)
+  NumberResult Number;
+};
+
+// Reads the longest number written with a point at the start of [first, last): optional sign,
+// digits with an optional point and fraction (at least one digit), optional exponent (E or e,
+// optional sign, digits). Overflow and underflow as for TextToNumber. Whatever follows the
+// number is left to the caller.
+PointNumber ReadPointNumber(const char* first, const char* last);
 
 // TextToNumber, then rounded to the nearest integer, halves to even; outside 32 bits: Overflow.
 WholeNumberResult TextToWholeNumber(std::string_view text, const NumberSeparators& separators);

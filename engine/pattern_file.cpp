@@ -1,72 +1,34 @@
 #include "engine/pattern_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <vector>
+
+#include "engine/number_text.h"
 
 namespace quorvel {
 namespace {
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
+constexpr std::array<bool, 256> kSeparators = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {' ', '\t', ',', '\r', '\n', '\f', '\v'}) table[c] = true;
+  return table;
+}();
+
+bool IsSeparator(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Checks the notation: optional sign, digits with an optional point and fraction (or a point and
-// digits), an optional exponent "E" (or "e") with an optional sign and digits.
-bool IsNumberNotation(std::string_view t) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t expDigits = 0;
-    while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
-    if (expDigits == 0) return false;
-  }
-  return i == t.size();
-}
-
-// Converts a token in pattern-file notation; always with a point, whatever the locale.
-// A value too large for a double is not a number; one too small to be told from 0 is 0.
-bool ParseToken(std::string_view t, double& value) {
-  if (!IsNumberNotation(t)) return false;
-  std::string_view body = t;
-  bool negative = false;
-  if (body.front() == '+' || body.front() == '-') {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  double v = 0.0;
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-  if (ptr != body.data() + body.size()) return false;
-  if (ec == std::errc::result_out_of_range) {
-    // from_chars reports both overflow and underflow; only a negative exponent can underflow.
-    const auto e = body.find_first_of("eE");
-    const bool smallExponent = e != std::string_view::npos && body.substr(e + 1).starts_with('-');
-    if (!smallExponent) return false;
-    v = 0.0;
-  } else if (ec != std::errc()) {
-    return false;
-  }
-  if (!std::isfinite(v)) return false;
-  value = negative ? -v : v;
-  return true;
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // some editors write it first
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -78,65 +40,315 @@ std::string Shortened(std::string_view token) {
   return std::string(token.substr(0, cut)) + "...";
 }
 
-// Walks the numbers of a pattern file one after another, keeping the line for messages.
-class ValueReader {
+// Smallest buffer for a file: it holds a byte-order mark whole, and more of a token than a
+// message shows of it.
+constexpr std::size_t kMinBufferBytes = 32;
+
+// Whether [first, last), the start of a token whose end is not read yet, can still grow into a
+// number: it follows the number notation as far as it goes.
+bool MayStartANumber(const char* first, const char* last) {
+  const char* p = first;
+  if (p < last && (*p == '+' || *p == '-')) ++p;
+  std::size_t digits = 0;
+  while (p < last && IsDigit(*p)) ++p, ++digits;
+  if (p < last && *p == '.') {
+    ++p;
+    while (p < last && IsDigit(*p)) ++p, ++digits;
+  }
+  if (p < last && (*p == 'e' || *p == 'E') && digits > 0) {
+    ++p;
+    if (p < last && (*p == '+' || *p == '-')) ++p;
+    while (p < last && IsDigit(*p)) ++p;
+  }
+  return p == last;
+}
+
+std::string SystemReason(int error) { return error ? std::strerror(error) : "an input error occurred"; }
+
+// A file descriptor that is closed when it goes out of scope.
+class FileHandle {
  public:
-  ValueReader(std::string_view text, std::string_view name) : text_(text), name_(name) {
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte-order mark some editors write
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// What a path that is not a regular file is, for a message.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO), not a regular file";
+  if (S_ISCHR(mode)) return "a character device, not a regular file";
+  if (S_ISBLK(mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+// Opens a regular file for reading without waiting on it. A named pipe would block open() until
+// a writer comes and a device can stream without end, so only regular files are opened; the
+// kind is checked before opening (opening some devices acts on them) and again on what was
+// opened, in case the path was replaced in between.
+bool OpenRegularFile(const std::string& path, std::string_view name, FileHandle& file, std::uint64_t& size,
+                     std::string& error) {
+  const std::string opened = "The pattern file " + Quoted(name) + " cannot be opened: ";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    error = opened + SystemReason(errno) + ".";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = opened + "it is " + KindOf(info.st_mode) + ".";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = opened + SystemReason(errno) + ".";
+    return false;
+  }
+  file.Reset(fd);
+  if (::fstat(fd, &info) != 0) {
+    error = opened + SystemReason(errno) + ".";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = opened + "it is " + KindOf(info.st_mode) + ".";
+    return false;
+  }
+  // Reads wait as usual from here on (a regular file never makes them wait for long).
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+// Walks the numbers of a pattern file one after another, keeping the line for messages. The
+// text is either all in memory or read from a file in large pieces; either way the scanner only
+// ever converts tokens that it sees whole, up to the last separator read so far.
+class ValueScanner {
+ public:
+  enum class Step { Value, End, Refused };
+
+  // All of `text` at once.
+  ValueScanner(std::string_view text, std::string_view name)
+      : name_(name), data_(text.data()), cur_(text.data()), safe_(text.data() + text.size()),
+        end_(text.data() + text.size()), eof_(true), size_(text.size()) {
+    if (text.starts_with(kByteOrderMark)) cur_ += kByteOrderMark.size();
   }
 
-  enum class Step { Value, End, Bad };
+  // The open regular file `fd`, said to hold `size` bytes, read in pieces of `chunkBytes`.
+  // Throws std::bad_alloc when the first piece cannot be held.
+  ValueScanner(int fd, std::uint64_t size, std::size_t chunkBytes, std::string_view name)
+      : name_(name), fd_(fd), capacity_(std::max(chunkBytes, kMinBufferBytes)), size_(size) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    data_ = cur_ = safe_ = end_ = buffer_.get();
+  }
 
+  // The next value. Step::Refused leaves the message in Error().
   Step Next(double& value) {
-    while (pos_ < text_.size() && IsSeparator(text_[pos_])) {
-      if (text_[pos_] == '\n') ++line_;
-      ++pos_;
+    const char* p = cur_;
+    while (p < safe_ && IsSeparator(*p)) {
+      line_ += *p == '\n';
+      ++p;
     }
-    if (pos_ >= text_.size()) return Step::End;
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsSeparator(text_[pos_])) ++pos_;
-    const std::string_view token = text_.substr(start, pos_ - start);
-    ++count_;
-    if (!ParseToken(token, value)) {
-      error_ = "The pattern file " + Quoted(name_) + " cannot be read: value " + std::to_string(count_) +
-               " (line " + std::to_string(line_) + "), \"" + Shortened(token) + "\", is not a number.";
-      return Step::Bad;
+    if (p < safe_) {
+      const PointNumber n = ReadPointNumber(p, safe_);
+      if (n.End != p && (n.End == safe_ || IsSeparator(*n.End)) && n.Number.Error == NumberError::None &&
+          static_cast<std::size_t>(n.End - p) <= kMaxNumberChars) {
+        value = n.Number.Value;
+        cur_ = n.End;
+        ++count_;
+        return Step::Value;
+      }
     }
-    return Step::Value;
+    cur_ = p;
+    return NextSlowly(value);
   }
 
+  // Number of values (tokens) taken so far, the refused one included.
   std::size_t Count() const { return count_; }
-  std::size_t RemainingBytes() const { return text_.size() - pos_; }
+
+  // Bytes of the text after the last value taken, as far as the file's size tells; none when the
+  // file turned out longer than its size said (some system files give no size).
+  std::optional<std::uint64_t> RemainingBytes() const {
+    const std::uint64_t taken = discarded_ + static_cast<std::uint64_t>(cur_ - data_);
+    if (taken > size_) return std::nullopt;
+    return size_ - taken;
+  }
+
   const std::string& Error() const { return error_; }
 
  private:
-  std::string_view text_;
+  Step NextSlowly(double& value) {
+    for (;;) {
+      while (cur_ < safe_ && IsSeparator(*cur_)) {
+        line_ += *cur_ == '\n';
+        ++cur_;
+      }
+      if (cur_ < safe_) break;  // a whole token starts here
+      if (eof_) return Step::End;
+      if (!Refill()) return Step::Refused;
+      if (cur_ == safe_ && !eof_) {
+        // No separator in the whole buffer: one token fills it. Refuse it as soon as it cannot
+        // become a number (a file of zero bytes, say); hold more of it only while it can.
+        const std::string_view held(cur_, static_cast<std::size_t>(end_ - cur_));
+        if (!FollowsNotation(held) || held.size() > kMaxNumberChars) {
+          ++count_;
+          return Refuse(LongTokenRefusal(held));
+        }
+        if (!Grow()) return Step::Refused;
+      }
+    }
+    const char* tokenEnd = cur_;
+    while (tokenEnd < safe_ && !IsSeparator(*tokenEnd)) ++tokenEnd;
+    const std::string_view token(cur_, static_cast<std::size_t>(tokenEnd - cur_));
+    ++count_;
+    if (token.size() > kMaxNumberChars) return Refuse(LongTokenRefusal(token));
+    const PointNumber n = ReadPointNumber(token.data(), token.data() + token.size());
+    if (n.End != token.data() + token.size()) return Refuse(NotANumber(token));
+    if (n.Number.Error == NumberError::Overflow) return Refuse(Overflow(token));
+    value = n.Number.Value;
+    cur_ = tokenEnd;
+    return Step::Value;
+  }
+
+  // Moves the bytes not yet taken to the front of the buffer and reads after them until the
+  // buffer is full or the file ends. False on a read error, with the system's reason.
+  bool Refill() {
+    if (fd_ < 0) {
+      eof_ = true;
+      safe_ = end_;
+      return true;
+    }
+    const std::size_t keep = static_cast<std::size_t>(end_ - cur_);
+    const bool first = discarded_ == 0 && end_ == data_;
+    discarded_ += static_cast<std::uint64_t>(cur_ - data_);
+    std::memmove(buffer_.get(), cur_, keep);
+    char* const start = buffer_.get();
+    char* write = start + keep;
+    char* const limit = start + capacity_;
+    while (write < limit) {
+      const ssize_t n = ::read(fd_, write, static_cast<std::size_t>(limit - write));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = "The pattern file " + Quoted(name_) + " cannot be read: " + SystemReason(errno) + ".";
+        return false;
+      }
+      if (n == 0) {
+        eof_ = true;
+        break;
+      }
+      write += n;
+    }
+    data_ = cur_ = start;
+    end_ = write;
+    // The buffer holds at least the first kMinBufferBytes of the file, so a mark is seen whole.
+    if (first && std::string_view(data_, static_cast<std::size_t>(end_ - data_)).starts_with(kByteOrderMark))
+      cur_ += kByteOrderMark.size();
+    if (eof_) {
+      safe_ = end_;
+    } else {
+      const char* p = end_;
+      while (p > cur_ && !IsSeparator(p[-1])) --p;
+      safe_ = p;
+    }
+    return true;
+  }
+
+  // Doubles the buffer to hold more of a long token.
+  bool Grow() {
+    try {
+      const std::size_t capacity = capacity_ * 2;
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+      const std::size_t held = static_cast<std::size_t>(end_ - data_);
+      const std::size_t at = static_cast<std::size_t>(cur_ - data_);
+      std::memcpy(bigger.get(), data_, held);
+      buffer_ = std::move(bigger);
+      capacity_ = capacity;
+      data_ = buffer_.get();
+      cur_ = safe_ = data_ + at;
+      end_ = data_ + held;
+      return true;
+    } catch (const std::bad_alloc&) {
+      error_ = "The pattern file " + Quoted(name_) + " cannot be read: there is not enough memory.";
+      return false;
+    }
+  }
+
+  // Whether the first kMaxNumberChars + 1 bytes of a token follow the number notation.
+  static bool FollowsNotation(std::string_view token) {
+    const std::size_t n = std::min(token.size(), kMaxNumberChars + 1);
+    return MayStartANumber(token.data(), token.data() + n);
+  }
+
+  // The refusal of a token known to be longer than kMaxNumberChars, or (the end not yet read) not
+  // to follow the notation within its first bytes: the same message whether the text is in
+  // memory or read in pieces of any size.
+  std::string LongTokenRefusal(std::string_view token) const {
+    return FollowsNotation(token) ? TooLong(token) : NotANumber(token);
+  }
+
+  Step Refuse(std::string message) {
+    error_ = std::move(message);
+    return Step::Refused;
+  }
+
+  std::string Where() const {
+    return "value " + std::to_string(count_) + " (line " + std::to_string(line_) + ")";
+  }
+  std::string NotANumber(std::string_view token) const {
+    return "The pattern file " + Quoted(name_) + " cannot be read: " + Where() + ", \"" + Shortened(token) +
+           "\", is not a number.";
+  }
+  std::string Overflow(std::string_view token) const {
+    return "The pattern file " + Quoted(name_) + " cannot be read: " + Where() + ", \"" + Shortened(token) +
+           "\", is too large for a number (Overflow).";
+  }
+  std::string TooLong(std::string_view token) const {
+    return "The pattern file " + Quoted(name_) + " cannot be read: " + Where() + ", \"" + Shortened(token) +
+           "\", is longer than the " + std::to_string(kMaxNumberChars) + " characters a number may take.";
+  }
+
   std::string_view name_;
-  std::size_t pos_ = 0;
+  int fd_ = -1;                      // -1: all the text is in memory
+  std::unique_ptr<char[]> buffer_;   // the piece of the file in hand (file only)
+  std::size_t capacity_ = 0;
+  const char* data_ = nullptr;       // first byte in hand
+  const char* cur_ = nullptr;        // next byte to look at
+  const char* safe_ = nullptr;       // tokens that start before it end before it (or at the end)
+  const char* end_ = nullptr;        // end of the bytes in hand
+  bool eof_ = false;                 // the bytes in hand are the last of the text
+  std::uint64_t size_ = 0;           // size of the text, as the file system gives it
+  std::uint64_t discarded_ = 0;      // bytes of the text before data_, taken and let go
   std::size_t line_ = 1;
   std::size_t count_ = 0;
   std::string error_;
-};
-
-struct HeadValues {
-  double Values[4]{};
 };
 
 const char* const kCountNames[4] = {"number of output units", "number of hidden units",
                                     "number of input units", "number of patterns"};
 
 // Reads and checks the four counts. With skipHidden, the hidden count only has to be a number.
-bool ReadHead(ValueReader& reader, std::string_view name, bool skipHidden, PatternFileHead& head,
+bool ReadHead(ValueScanner& reader, std::string_view name, bool skipHidden, PatternFileHead& head,
               std::string& error) {
   double v[4]{};
   for (int k = 0; k < 4; ++k) {
     switch (reader.Next(v[k])) {
-      case ValueReader::Step::Value:
+      case ValueScanner::Step::Value:
         break;
-      case ValueReader::Step::Bad:
+      case ValueScanner::Step::Refused:
         error = reader.Error();
         return false;
-      case ValueReader::Step::End:
+      case ValueScanner::Step::End:
         error = "The pattern file " + Quoted(name) + " ends after " + std::to_string(k) +
                 (k == 1 ? " value" : " values") +
                 "; it must begin with four counts: output units, hidden units, input units and patterns.";
@@ -175,53 +387,34 @@ bool ReadHead(ValueReader& reader, std::string_view name, bool skipHidden, Patte
 // Largest hidden-unit responses table the reader allocates, in doubles (128 MB).
 constexpr std::size_t kMaxHiddenResponseCells = std::size_t{1} << 24;
 
-// Enough of a file to hold its four counts, however they are spaced.
-constexpr std::size_t kHeadBytes = 1 << 20;
+std::string EndsAfter(std::string_view name, std::size_t count, std::size_t total) {
+  return "The pattern file " + Quoted(name) + " ends after " + std::to_string(count) + " of the " +
+         std::to_string(total) + " values that its counts announce.";
+}
 
-// Reads the whole file, or at most `limit` bytes cut back to the last separator.
-bool LoadFileText(const std::string& path, std::string_view name, std::string& text, std::string& error,
-                  std::size_t limit = 0) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "The pattern file " + Quoted(name) + " cannot be opened: it is a folder, not a file.";
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int err = errno;
-    error = "The pattern file " + Quoted(name) + " cannot be opened: " +
-            (err ? std::strerror(err) : "it cannot be read") + ".";
-    return false;
-  }
-  if (limit > 0) {
-    text.resize(limit);
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() == limit) {
-      const auto cut = text.find_last_of(" \t,\r\n\f\v");
-      text.resize(cut == std::string::npos ? 0 : cut);
+// Reads `rows` rows of `cols` values into columns 1..cols of rows 1..rows of `table`.
+bool ReadRows(ValueScanner& reader, Matrix& table, int rows, int cols, std::string_view name, std::size_t total,
+              std::string& error) {
+  for (int r = 1; r <= rows; ++r) {
+    double* row = table.Row(r) + 1;
+    for (int c = 0; c < cols; ++c) {
+      switch (reader.Next(row[c])) {
+        case ValueScanner::Step::Value:
+          continue;
+        case ValueScanner::Step::Refused:
+          error = reader.Error();
+          return false;
+        case ValueScanner::Step::End:
+          error = EndsAfter(name, reader.Count(), total);
+          return false;
+      }
     }
-  } else {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = std::move(buffer).str();
-  }
-  if (in.bad()) {
-    error = "The pattern file " + Quoted(name) + " cannot be read: an input error occurred.";
-    return false;
   }
   return true;
 }
 
-std::string_view NameOr(std::string_view displayName, const std::string& path) {
-  return displayName.empty() ? std::string_view(path) : displayName;
-}
-
-}  // namespace
-
-PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name) {
-  ValueReader reader(text, name);
+PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::string_view name,
+                               const PatternFileLimits& limits) {
   PatternFileHead head;
   std::string error;
   if (!ReadHead(reader, name, state.SkipHiddenCount, head, error)) return {false, error};
@@ -238,38 +431,55 @@ PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, st
                        " patterns need too large a table of hidden-unit responses (at most " +
                        std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
   }
+
+  // A training file is of use only with the network the setup page builds for its counts, so
+  // that network counts too; a generalisation file keeps the current one.
+  std::uint64_t bytes = PatternTableBytes(head.NumOutputs, numHidden, head.NumInputs, head.NumPatterns);
+  if (!state.SkipHiddenCount) bytes += NetworkTableBytes(head.NumOutputs, head.NumHidden, head.NumInputs);
+  if (bytes > limits.MemoryBytes) {
+    return {false, "The pattern file " + Quoted(name) + " is too large for this computer: the tables for its " +
+                       (state.SkipHiddenCount ? "patterns" : "patterns and for a network of its counts") +
+                       " would take " + MemorySizeText(bytes) + ", but the program can be given at most " +
+                       MemorySizeText(limits.MemoryBytes) + " of memory."};
+  }
+
   const std::size_t inputCount = static_cast<std::size_t>(head.NumPatterns) * static_cast<std::size_t>(head.NumInputs);
   const std::size_t needed = inputCount + static_cast<std::size_t>(head.NumPatterns) * static_cast<std::size_t>(head.NumOutputs);
+  const std::size_t total = needed + 4;
 
-  // Collect the values first; the vector grows only with values actually present in the text.
-  std::vector<double> values;
-  try {
-    values.reserve(std::min(needed, reader.RemainingBytes() / 2 + 1));
-    while (values.size() < needed) {
-      double v = 0.0;
-      const auto step = reader.Next(v);
-      if (step == ValueReader::Step::Bad) return {false, reader.Error()};
-      if (step == ValueReader::Step::End) {
-        return {false, "The pattern file " + Quoted(name) + " ends after " + std::to_string(reader.Count()) +
-                           " of the " + std::to_string(needed + 4) + " values that its counts announce."};
+  // Every value takes at least two bytes (a separator and a digit), so a file whose size cannot
+  // hold them all is short: its values are counted for the message, and no table is built.
+  if (const auto remaining = reader.RemainingBytes(); remaining && *remaining / 2 < needed) {
+    double value = 0.0;
+    for (std::size_t k = 0; k < needed; ++k) {
+      switch (reader.Next(value)) {
+        case ValueScanner::Step::Value:
+          continue;
+        case ValueScanner::Step::Refused:
+          return {false, reader.Error()};
+        case ValueScanner::Step::End:
+          return {false, EndsAfter(name, reader.Count(), total)};
       }
-      values.push_back(v);
     }
+    return {false, "The pattern file " + Quoted(name) + " grew while it was being read; please read it again."};
+  }
 
+  try {
     Matrix inputs(head.NumPatterns, head.NumInputs);
     Matrix targets(head.NumPatterns, head.NumOutputs);
+    if (!ReadRows(reader, inputs, head.NumPatterns, head.NumInputs, name, total, error) ||
+        !ReadRows(reader, targets, head.NumPatterns, head.NumOutputs, name, total, error))
+      return {false, error};
     Matrix outputResponses(head.NumPatterns, head.NumOutputs);
     Matrix hiddenResponses(head.NumPatterns, numHidden);
     std::vector<std::int16_t> order(static_cast<std::size_t>(head.NumPatterns) + 1, 0);
-    std::size_t k = 0;
-    for (int p = 1; p <= head.NumPatterns; ++p)
-      for (int i = 1; i <= head.NumInputs; ++i) inputs(p, i) = values[k++];
-    for (int p = 1; p <= head.NumPatterns; ++p)
-      for (int o = 1; o <= head.NumOutputs; ++o) targets(p, o) = values[k++];
 
     // Everything is read and checked: commit.
     state.NumOutputs = head.NumOutputs;
-    if (!state.SkipHiddenCount) state.NumHidden = head.NumHidden;
+    if (!state.SkipHiddenCount) {
+      state.NumHidden = head.NumHidden;
+      state.NetworkBuiltForPatterns = false;  // a new training problem: its network is still to be built
+    }
     state.NumInputs = head.NumInputs;
     state.NumPatterns = head.NumPatterns;
     std::swap(state.InputPatterns, inputs);
@@ -285,15 +495,39 @@ PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, st
   return {true, {}};
 }
 
-PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path, std::string_view displayName) {
+std::string_view NameOr(std::string_view displayName, const std::string& path) {
+  return displayName.empty() ? std::string_view(path) : displayName;
+}
+
+std::string NoMemoryToRead(std::string_view name) {
+  return "The pattern file " + Quoted(name) + " cannot be read: there is not enough memory.";
+}
+
+}  // namespace
+
+PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name,
+                                  const PatternFileLimits& limits) {
+  ValueScanner reader(text, name);
+  return ReadPatterns(state, reader, name, limits);
+}
+
+PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path, std::string_view displayName,
+                                  const PatternFileLimits& limits) {
   const std::string_view name = NameOr(displayName, path);
-  std::string text, error;
-  if (!LoadFileText(path, name, text, error)) return {false, error};
-  return ReadPatternText(state, text, name);
+  FileHandle file;
+  std::uint64_t size = 0;
+  std::string error;
+  if (!OpenRegularFile(path, name, file, size, error)) return {false, error};
+  try {
+    ValueScanner reader(file.Get(), size, limits.ChunkBytes, name);
+    return ReadPatterns(state, reader, name, limits);
+  } catch (const std::bad_alloc&) {
+    return {false, NoMemoryToRead(name)};
+  }
 }
 
 PatternFileHeadResult ReadPatternHeadText(std::string_view text, std::string_view name) {
-  ValueReader reader(text, name);
+  ValueScanner reader(text, name);
   PatternFileHeadResult result;
   // The head is read for a generalisation file, whose hidden-unit count is discarded.
   if (!ReadHead(reader, name, true, result.Head, result.Message)) return result;
@@ -301,12 +535,22 @@ PatternFileHeadResult ReadPatternHeadText(std::string_view text, std::string_vie
   return result;
 }
 
-PatternFileHeadResult ReadPatternFileHead(const std::string& path, std::string_view displayName) {
+PatternFileHeadResult ReadPatternFileHead(const std::string& path, std::string_view displayName,
+                                          const PatternFileLimits& limits) {
   const std::string_view name = NameOr(displayName, path);
   PatternFileHeadResult result;
-  std::string text;
-  if (!LoadFileText(path, name, text, result.Message, kHeadBytes)) return result;
-  return ReadPatternHeadText(text, name);
+  FileHandle file;
+  std::uint64_t size = 0;
+  if (!OpenRegularFile(path, name, file, size, result.Message)) return result;
+  try {
+    ValueScanner reader(file.Get(), size, limits.ChunkBytes, name);
+    if (!ReadHead(reader, name, true, result.Head, result.Message)) return result;
+  } catch (const std::bad_alloc&) {
+    result.Message = NoMemoryToRead(name);
+    return result;
+  }
+  result.Ok = true;
+  return result;
 }
 
 }  // namespace quorvel

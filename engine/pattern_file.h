@@ -2,11 +2,13 @@
 // The pattern file (*.net): four counts, then all input values, then all target values.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/network_state.h"
+#include "engine/table_memory.h"
 
 namespace quorvel {
 
@@ -32,19 +34,39 @@ struct PatternFileHeadResult {
   explicit operator bool() const { return Ok; }
 };
 
+// Longest text of one number the reader takes; a longer one is refused. No double needs more
+// than a few hundred digits, and the reader holds each number whole while it converts it.
+inline constexpr std::size_t kMaxNumberChars = std::size_t{1} << 20;
+
+// What the reader may use. Tests give smaller values to meet the limits and the boundaries
+// between the pieces of a file.
+struct PatternFileLimits {
+  // Memory for the new pattern tables and, for a training file, the network the setup page
+  // builds for its counts; a file that needs more is refused before anything is allocated.
+  std::uint64_t MemoryBytes = UsableMemoryBytes();
+  // Size of the pieces a file is read in.
+  std::size_t ChunkBytes = std::size_t{1} << 18;
+};
+
 // Reads the file at `path` into the pattern group of `state` (counts, InputPatterns,
 // TargetPatterns, OutputResponses, HiddenResponses, PatternOrder, NumTargetValues). With
-// SkipHiddenCount set, the file's hidden-unit count is read and discarded. Everything is read
-// and checked before anything is stored: a refused file leaves `state` exactly as it was.
-// `displayName` names the file in messages (the path when empty). Never sets PatternFileName.
-PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path,
-                                  std::string_view displayName = {});
+// SkipHiddenCount set, the file's hidden-unit count is read and discarded; without it the file is
+// a new training problem and NetworkBuiltForPatterns is cleared. Only a regular file is read (a
+// pipe or device is refused without waiting on it). The counts are checked before anything is
+// allocated, and everything is read and checked before anything is stored: a refused file leaves
+// `state` exactly as it was. `displayName` names the file in messages (the path when empty).
+// Never sets PatternFileName.
+PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path, std::string_view displayName = {},
+                                  const PatternFileLimits& limits = {});
 
 // The same, from text already in memory (`name` is used in messages).
-PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name);
+PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name,
+                                  const PatternFileLimits& limits = {});
 
-// Reads only the first four values of the file at `path` and checks that they are whole numbers.
-PatternFileHeadResult ReadPatternFileHead(const std::string& path, std::string_view displayName = {});
+// Reads only the first four values of the file at `path`, however much blank space comes
+// before them, and checks that they are whole numbers. Only a regular file is read.
+PatternFileHeadResult ReadPatternFileHead(const std::string& path, std::string_view displayName = {},
+                                          const PatternFileLimits& limits = {});
 
 // The same, from text already in memory.
 PatternFileHeadResult ReadPatternHeadText(std::string_view text, std::string_view name);

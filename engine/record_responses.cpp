@@ -1,12 +1,21 @@
 #include "engine/record_responses.h"
 
 #include "engine/activation.h"
+#include "engine/kernels.h"
+#include "engine/small_network.h"
 
 namespace quorvel {
 
 void RecordNetworkResponses(NetworkState& state) {
   // A network not yet built for the pattern set now loaded has nothing to record.
   if (!NetworkFitsPatternSet(state)) return;
+  if (state.NumPatterns >= 1 && !small::Fits(state)) {
+    // The measuring pass's batches, recording as they go: the same values in the same order.
+    const Measurement m = kernels::MeasureInLanes(state, &state.HiddenResponses, &state.OutputResponses);
+    state.Hits = static_cast<std::int16_t>(m.Hits);
+    state.TotalSSE = m.TotalSSE;
+    return;
+  }
   std::int32_t hits = 0;
   double sse = 0.0;
   for (int p = 1; p <= state.NumPatterns; ++p) {

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
+
+#include "engine/report_cells.h"
 
 namespace quorvel {
 namespace {
@@ -56,7 +59,7 @@ class ReportText {
 
   void SignedRow(std::string_view label, int count, auto valueOf) {
     BeginRow(label);
-    for (int i = 1; i <= count; ++i) RowCell(SignedValueText(valueOf(i), separators_));
+    for (int i = 1; i <= count; ++i) report_cells::AppendSignedValue(out_, valueOf(i), separators_.Decimal, '\t');
     EndRow();
   }
 
@@ -252,8 +255,16 @@ bool WriteAll(int fd, std::string_view bytes, int& error) {
 
 }  // namespace
 
+std::string ReportRefusal(const NetworkState& state) {
+  if (state.NetworkBuiltForPatterns && NetworkFitsPatternSet(state)) return {};
+  return "The network has not been built for the pattern file " + state.PatternFileName +
+         " yet. Set it up and train it on the setup page first.";
+}
+
 std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
                                const ReportContext& context) {
+  // Tables of another network's size would mix two problems in one report.
+  if (std::string refusal = ReportRefusal(state); !refusal.empty()) throw std::invalid_argument(refusal);
   ReportText r(context.Separators);
   WriteHeader(r, state, context);
   if (sections[1]) WriteGeneralInformation(r, state);
@@ -268,6 +279,17 @@ std::string BuildResultsReport(const NetworkState& state, const ReportSections& 
 
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
                                      const ReportSections& sections, const ReportContext& context) {
+  if (std::string refusal = ReportRefusal(state); !refusal.empty()) {
+    ReportWriteResult result;
+    result.Message = std::move(refusal);
+    return result;
+  }
+  // The system's calls would see the path only up to its first NUL: another file than the one named.
+  if (const std::size_t nul = path.find('\0'); nul != std::string::npos) {
+    std::string shown = path;
+    for (std::size_t at = nul; at != std::string::npos; at = shown.find('\0', at)) shown.replace(at, 1, "\\0");
+    return Failure(shown, "the name cannot be used", "it contains a NUL character");
+  }
   // Building can only fail by throwing (out of memory, or a number text that cannot be made);
   // the page gets a message instead, and no file is touched.
   std::string bytes;
@@ -279,6 +301,10 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
                      e.what() + "). Any older file of that name is unchanged.";
     return result;
   }
+  return WriteFileWhole(path, bytes);
+}
+
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes) {
   const std::filesystem::path target = FinalTarget(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "engine/network_state.h"
 #include "engine/number_text.h"
@@ -19,7 +20,13 @@ struct ReportContext {
   NumberSeparators Separators;
 };
 
-// The whole report as bytes: header, then the chosen sections.
+// Why the state gives no report: empty when the network is built for the pattern set now
+// loaded, else a message naming the pattern file (a network of another problem is never mixed
+// into its report).
+std::string ReportRefusal(const NetworkState& state);
+
+// The whole report as bytes: header, then the chosen sections. Throws std::invalid_argument
+// with ReportRefusal's message for a network not built for the loaded pattern set.
 std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
                                const ReportContext& context);
 
@@ -31,8 +38,12 @@ struct ReportWriteResult {
 };
 
 // Writes the report to `path`: into a temporary file beside it, renamed over the target only when
-// complete, so a failed save leaves any older file untouched.
+// complete, so a failed save leaves any older file untouched. Refuses, touching no file, a state
+// that ReportRefusal refuses and a path the file system cannot hold (one with a NUL character).
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
                                      const ReportSections& sections, const ReportContext& context);
+
+// Writes `bytes` to `path` the same way, whole or not at all (also for other result files).
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes);
 
 }  // namespace quorvel

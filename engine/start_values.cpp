@@ -30,7 +30,11 @@ void FillWeights(NetworkState& state, Matrix& weights, int senders, int receiver
 }  // namespace
 
 void InitializeWeights(NetworkState& state) {
+  // A fresh start begins the reseed sequence again, so every fresh start with the same fixed
+  // seed gives the same run; the seed used is kept so that the user can repeat it.
+  state.Random.RestartSequence();
   state.Random.Reseed();
+  state.LastStartSeed = state.Random.LastSeed();
   FillWeights(state, state.InputHiddenWeights, state.NumInputs, state.NumHidden);
   FillWeights(state, state.HiddenOutputWeights, state.NumHidden, state.NumOutputs);
   if (state.DirectConnections) FillWeights(state, state.InputOutputWeights, state.NumInputs, state.NumOutputs);

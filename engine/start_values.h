@@ -17,7 +17,8 @@ inline constexpr std::string_view kSignNeg = "Neg";
 // any other rule leaves v. Draws three numbers for "Both", one otherwise.
 double RandomStartValue(RandomGenerator& random, double maximum, double minimum, std::string_view signRule);
 
-// Reseeds the generator from the clock, then draws every weight: input-to-hidden, hidden-to-output,
+// Restarts the generator's reseed sequence and reseeds it (from the clock, or from the fixed seed
+// when one is set), records that seed in LastStartSeed, then draws every weight: input-to-hidden, hidden-to-output,
 // and input-to-output when DirectConnections is set, each row by row.
 void InitializeWeights(NetworkState& state);
 

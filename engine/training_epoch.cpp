@@ -130,6 +130,12 @@ void TrainEpoch(NetworkState& state) {
   for (int k = 1; k <= n; ++k) {
     const int p = order[k];
     const double* x = state.InputPatterns.Row(p);
+    // The shuffled order jumps about the pattern table: the inputs that the next pattern's
+    // step sums are asked for one pattern early.
+    if (k + 2 <= n) {
+      const double* ahead = state.InputPatterns.Row(order[k + 2]);
+      for (int i = 0; i <= nIn; i += kChunk) __builtin_prefetch(ahead + i);
+    }
 
     // Output units: error terms, threshold changes and the factor of their incoming weights.
     units.learningFactors(out, eta, freeze, true);

@@ -1,5 +1,6 @@
 #include "engine/training_run.h"
 
+#include <cmath>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -217,7 +218,14 @@ PrintoutTexts FormatPrintout(const Printout& printout, const NumberSeparators& s
   return texts;
 }
 
-void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t progressMaximum) {
+UserMessage DivergedMessage(std::int32_t epoch) {
+  return UserMessage{"The total sum of squared error is no longer a number at epoch " + IntegerText(epoch) +
+                         ": the weights have diverged.\rA lower learning rate and new start values (Start Training) "
+                         "will help.",
+                     "Training Diverged", MessageIcon::Exclamation, MessageButtons::Ok};
+}
+
+RunEnd RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t progressMaximum) {
   observer.RunStarted(state.StopAtMaxEpochs, progressMaximum);
   if (state.FreshStart) state.EpochsDone = 0;
   ApplyNetworkType(state);
@@ -234,6 +242,7 @@ void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t p
   std::int32_t sinceLastPrint = 0;
   std::int32_t progressValue = 0;
 
+  RunEnd reason = RunEnd::StoppingRule;
   bool ended = false;
   while (!ended) {
     ++state.EpochsDone;
@@ -259,9 +268,18 @@ void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t p
 
     if (state.StopAtMaxEpochs && state.EpochsDone == state.MaxEpochs) ended = true;
     if (state.StopAtAllHits && state.Hits == state.NumTargetValues) ended = true;
-    if (observer.StopRequested()) ended = true;
+    if (observer.StopRequested() && !ended) {
+      ended = true;
+      reason = RunEnd::StopRequested;
+    }
     // The epoch count is 32-bit: a run on the all-hits rule alone ends before it would wrap.
     if (state.EpochsDone == std::numeric_limits<std::int32_t>::max()) ended = true;
+    // Weights that have run off to infinity give NaN from here on: training further changes
+    // nothing, so the run ends at once, whatever else held at this epoch.
+    if (!std::isfinite(state.TotalSSE)) {
+      ended = true;
+      reason = RunEnd::Diverged;
+    }
   }
 
   // The last epoch is recorded unless a printout recorded it already.
@@ -270,6 +288,8 @@ void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t p
   Printout figures = CurrentFigures(state, sseChange);
   figures.HitsColour = HitsBoxColour(state);
   observer.RunEnded(figures);
+  observer.RunEndedBecause(reason, state.EpochsDone);
+  return reason;
 }
 
 }  // namespace quorvel

@@ -83,6 +83,13 @@ struct PrintoutTexts {
 };
 PrintoutTexts FormatPrintout(const Printout& printout, const NumberSeparators& separators);
 
+// Why a run ended.
+enum class RunEnd {
+  StoppingRule,   // the maximum-epochs or the all-hits rule held (or the epoch count's bound)
+  StopRequested,  // the observer asked to stop
+  Diverged,       // the total SSE of the last epoch is not a finite number: the weights diverged
+};
+
 // What a page sees of a run.
 class TrainingObserver {
  public:
@@ -99,11 +106,20 @@ class TrainingObserver {
   virtual bool StopRequested() = 0;
   // The run ended: hide the progress bar, show the final figures, show TestRecall and Continue.
   virtual void RunEnded(const Printout& final) = 0;
+  // Right after RunEnded: why the run ended, at its last epoch. Does nothing unless overridden.
+  virtual void RunEndedBecause(RunEnd reason, std::int32_t epochsDone) {
+    static_cast<void>(reason);
+    static_cast<void>(epochsDone);
+  }
 };
 
-// Runs epochs until a stopping rule holds or the observer asks to stop (see the setup page's
-// run description), appending to SSEHistory. Call only after ValidateTrainingSetup succeeded,
-// with its ProgressMaximum. Allocates nothing and formats nothing.
-void RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t progressMaximum);
+// Runs epochs until a stopping rule holds, the observer asks to stop or an epoch's total SSE is
+// not finite (see the setup page's run description), appending to SSEHistory; a diverged run
+// ends as a finished one does. Call only after ValidateTrainingSetup succeeded, with its
+// ProgressMaximum. Returns why the run ended. Allocates nothing and formats nothing.
+RunEnd RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t progressMaximum);
+
+// The message for a run that diverged at the given epoch: exclamation icon, OK button.
+UserMessage DivergedMessage(std::int32_t epoch);
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "frame/dialogs.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -25,6 +26,8 @@ QMessageBox::StandardButton ToQt(DialogAnswer a) {
 }
 
 }  // namespace
+
+void SetApplicationTitle() { QCoreApplication::setApplicationName(kApplicationTitle); }
 
 DialogAnswer Dialogs::Show(QWidget* parent, const UserMessage& m) {
   return Message(parent, QString::fromStdString(m.Text), QString::fromStdString(m.Title), m.Icon, m.Buttons,

@@ -15,6 +15,10 @@ namespace quorvel {
 // The application's title, carried by every box that has no title of its own.
 inline const char* const kApplicationTitle = "Quorvel-lite";
 
+// Names the program kApplicationTitle for the window system. It sets no display name, which
+// the window system would append to every window's and box's title: titles stay the pages' own.
+void SetApplicationTitle();
+
 enum class DialogAnswer { Ok, Cancel, Yes, No };
 
 class Dialogs {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStyle>
@@ -159,6 +160,10 @@ void DirList::Refresh() {
   }
 }
 
+bool HitsNoItem(const QAbstractItemView& list, const QMouseEvent& event) {
+  return !list.indexAt(event.position().toPoint()).isValid();
+}
+
 // ---- FileList ----------------------------------------------------------------------------------
 
 FileList::FileList(const QStringList& patterns, QWidget* parent)
@@ -186,6 +191,31 @@ void FileList::Refresh() {
 QString FileList::FileName() const {
   const QList<QListWidgetItem*> chosen = selectedItems();
   return chosen.isEmpty() ? QString() : chosen.first()->text();
+}
+
+bool FileList::SelectFile(const QString& name) {
+  const QList<QListWidgetItem*> found = findItems(name, Qt::MatchExactly);
+  if (found.isEmpty()) return false;
+  setCurrentItem(found.first());
+  scrollToItem(found.first());
+  return true;
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+  // Arrows, page keys, Home, End and typed initials move the choice as a click would.
+  const QString before = FileName();
+  QListWidget::keyPressEvent(event);
+  const QString after = FileName();
+  if (!after.isEmpty() && after != before) emit Click();
+}
+
+void FileList::mousePressEvent(QMouseEvent* event) {
+  // The empty part of the list below its last file chooses nothing and clears nothing.
+  if (HitsNoItem(*this, *event)) {
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
 }
 
 QString FileList::FilePath() const {

@@ -2,10 +2,14 @@
 // Drive, folder and file lists for choosing a file, as the load, generalisation and save pages
 // use them. On Linux the "drives" are the home folder and the mounted volumes.
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+
+class QKeyEvent;
+class QMouseEvent;
 
 namespace quorvel {
 
@@ -40,8 +44,13 @@ class DirList : public QListWidget {
   QString path_;
 };
 
+// Whether a mouse event on a list's viewport hits no item (the empty part of the list).
+bool HitsNoItem(const QAbstractItemView& list, const QMouseEvent& event);
+
 // The file list: the files of one folder whose names match the patterns (case-insensitive),
 // sorted by name. Click() and DblClick() carry the user's choice; FileName() is the chosen name.
+// Choosing another file with the keyboard is a Click too; a click on the empty part of the list
+// keeps the chosen file.
 class FileList : public QListWidget {
   Q_OBJECT
  public:
@@ -55,9 +64,14 @@ class FileList : public QListWidget {
   int ListIndex() const { return currentRow(); }
   // The chosen file's full path (Path() joined with FileName() by the platform's separator).
   QString FilePath() const;
+  // Chooses the listed file `name` (no Click follows); false when it is not listed.
+  bool SelectFile(const QString& name);
  signals:
   void Click();
   void DblClick();
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
  private:
   QString path_;
   QStringList patterns_;

@@ -30,6 +30,12 @@ bool IsShifted(const QWidget* page, const QObject* child, const QWidget* corner)
   return true;
 }
 
+// Ten screen pixels in twips: what an arrow of either bar moves.
+const int kArrowStep = BarLength(10.0 * kTwipsPerPixel);
+
+// A track click moves the controls by what the bar shows of the page: its own length.
+void SetPageStep(QScrollBar* bar, int lengthPx) { bar->setPageStep(std::max(kArrowStep, BarLength(Twips(lengthPx)))); }
+
 }  // namespace
 
 PageFrame::PageFrame(QWidget* page, Design design) : QObject(page), page_(page), design_(design) {
@@ -47,9 +53,10 @@ PageFrame::PageFrame(QWidget* page, Design design) : QObject(page), page_(page),
   for (QScrollBar* b : {hor_.data(), ver_.data()}) {
     b->setRange(0, 0);
     b->setValue(0);
-    // The toolkit's default steps of the design: one unit, that is one twip.
-    b->setSingleStep(1);
-    b->setPageStep(1);
+    // An arrow moves the controls ten screen pixels; the track moves them a page (set with
+    // the bar's length by the resize rule). A step of one twip would move nothing visible.
+    b->setSingleStep(kArrowStep);
+    b->setPageStep(kArrowStep);
     b->hide();
   }
 
@@ -89,7 +96,9 @@ void PageFrame::StartUp() {
   hor_->hide();
   ver_->hide();
   corner_->hide();
-  if (OuterWidthTwips() < design_.WidthTwips || OuterHeightTwips() < design_.HeightTwips) ApplyResizeRule();
+  // The rule also runs on a window of at least the design size: it brings back controls that
+  // an earlier scroll left displaced.
+  ApplyResizeRule();
 }
 
 void PageFrame::ApplyResizeRule() {
@@ -139,6 +148,13 @@ void PageFrame::ApplyResizeRule() {
     ver_->hide();
     corner_->hide();
   }
+  SetPageStep(hor_, hor_->width());
+  SetPageStep(ver_, ver_->height());
+  // A bar hidden because the window is at least the design size in its direction goes back to
+  // 0, and its Change moves the controls back to their design places: otherwise a control
+  // scrolled out of sight could no longer be reached once the window is large enough.
+  if (!shortWide) hor_->setValue(0);
+  if (!shortHigh) ver_->setValue(0);
   // The frame lies above the page's controls.
   hor_->raise();
   ver_->raise();
@@ -149,20 +165,17 @@ void PageFrame::ApplySetupPageAddition() {
   if (!hor_ || !ver_) return;
   const int cw = page_->width();
   const int ch = page_->height();
-  // Ten screen pixels in twips.
-  const int horStep = BarLength(10.0 * kTwipsPerPixel);
-  const int verStep = BarLength(10.0 * kTwipsPerPixel);
 
   hor_->resize(std::max(0, cw), hor_->height());
   hor_->setMaximum(BarLength(design_.WidthTwips - Twips(cw)));
-  hor_->setSingleStep(horStep);
-  hor_->setPageStep(horStep);
+  hor_->setSingleStep(kArrowStep);
+  SetPageStep(hor_, hor_->width());
   hor_->move(hor_->x(), ch - hor_->height());
 
   ver_->resize(ver_->width(), std::max(0, ch));
   ver_->setMaximum(BarLength(design_.HeightTwips - Twips(ch)));
-  ver_->setSingleStep(verStep);
-  ver_->setPageStep(verStep);
+  ver_->setSingleStep(kArrowStep);
+  SetPageStep(ver_, ver_->height());
   ver_->move(cw - ver_->width(), ver_->y());
 }
 

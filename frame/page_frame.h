@@ -29,14 +29,16 @@ class PageFrame : public QObject {
   PageFrame(QWidget* page, Design design);
 
   // Start-up step: hides the horizontal bar, the vertical bar and the corner, then runs the
-  // resize rule if the outer window size is below the design size in either direction.
+  // resize rule (which shows what a window below the design size needs).
   void StartUp();
 
   // The resize rule: picks one of the four states from the outer size (strict comparisons) and
-  // sizes, places and shows the bars, ranges = design size minus the whole client size.
+  // sizes, places and shows the bars, ranges = design size minus the whole client size. A bar
+  // hidden because the window is at least the design size in its direction goes back to 0, so
+  // the controls return to their design places. Arrows step ten screen pixels, the track a page.
   void ApplyResizeRule();
 
-  // The setup page's addition: the bars' sizes, maxima and steps (10 screen pixels) at load.
+  // The setup page's addition: the bars' sizes, maxima and steps at load.
   void ApplySetupPageAddition();
 
   State CurrentState() const;

@@ -1,21 +1,26 @@
 #include "frame/printing.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+
+#include "frame/dialogs.h"
+#include "frame/whole_file.h"
 
 namespace quorvel {
 namespace {
 
 // Paints the document on an open painter, page after page. Lines flow from the top of the
 // printable area; a picture is placed at its position on the current page.
-bool Render(QPainter& painter, QPrinter& printer, const PrintDocument& document) {
+bool Render(QPainter& painter, QPagedPaintDevice& printer, const PrintDocument& document) {
   const QRect area = painter.viewport();
-  const double scale = printer.resolution() / 96.0;  // device-independent pixels to printer dots
+  const double scale = printer.logicalDpiY() / 96.0;  // device-independent pixels to printer dots
   int y = 0;
   for (const PrintItem& item : document.Items) {
     if (item.Type == PrintItem::Kind::Picture) {
@@ -58,13 +63,32 @@ bool Render(QPainter& painter, QPrinter& printer, const PrintDocument& document)
 }  // namespace
 
 PrintOutcome QtPrinting::PrintToPdf(const PrintDocument& document, const QString& path) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(path);
-  printer.setDocName(document.Title);
-  QPainter painter;
-  if (!painter.begin(&printer)) return {false, QString("The PDF file \"%1\" could not be written.").arg(path)};
-  if (!Render(painter, printer, document)) return {false, QString("The PDF file \"%1\" could not be completed.").arg(path)};
+  // Qt's PDF printer writes straight into the file and does not report a full disk, so the
+  // document is made in memory and then written whole: an older file of that name survives a
+  // failed write. The page size and margins are those of the PDF printer.
+  auto failed = [&path](const QString& reason) {
+    return PrintOutcome{false, QString("The PDF file \"%1\" could not be written: %2. Any older file of that name is "
+                                       "unchanged.")
+                                   .arg(path, reason)};
+  };
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(QPrinter(QPrinter::HighResolution).resolution());
+    QPrinter layout(QPrinter::HighResolution);
+    layout.setOutputFormat(QPrinter::PdfFormat);
+    writer.setPageLayout(layout.pageLayout());
+    writer.setTitle(document.Title);
+    writer.setCreator(kApplicationTitle);
+    QPainter painter;
+    if (!painter.begin(&writer)) return failed("the document could not be started");
+    if (!Render(painter, writer, document)) return failed("the document could not be completed");
+  }
+  if (!bytes.startsWith("%PDF") || !bytes.trimmed().endsWith("%%EOF")) return failed("the document is incomplete");
+  const QString reason = WriteWholeFile(path, bytes);
+  if (!reason.isEmpty()) return failed(reason);
   return {true, {}};
 }
 

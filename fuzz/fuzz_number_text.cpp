@@ -1,8 +1,12 @@
 // Feeds arbitrary text to the text-to-number conversions, with separators picked by the first
 // byte, and writes every accepted number back in all the number formats. Checks that an accepted
 // number is finite, that its whole-number form is within a half of it, and that the general text
-// reads back to a value equal to 15 significant digits (or overflows, for the very largest).
+// reads back to a value equal to 15 significant digits (or overflows, for the very largest);
+// and that a number written with a point reads as strtod reads it, overflow included.
 
+#include <locale.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +44,18 @@ void WriteAll(double v, const quorvel::NumberSeparators& sep) {
   }
 }
 
+// strtod's reading of a text that TextToNumber took with a point: the same double, bit for bit,
+// or infinity with ERANGE where TextToNumber says Overflow.
+void SameAsStrtod(std::string_view text, const quorvel::NumberResult& n) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string copy(text);
+  errno = 0;
+  const double v = strtod_l(copy.c_str(), nullptr, c);
+  const bool overflow = errno == ERANGE && std::isinf(v);
+  Check(overflow == (n.Error == quorvel::NumberError::Overflow));
+  if (n.Ok()) Check(std::memcmp(&v, &n.Value, sizeof v) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const quorvel::NumberResult n = quorvel::TextToNumber(text, sep);
   const quorvel::WholeNumberResult w = quorvel::TextToWholeNumber(text, sep);
+  if (sep.Decimal == "." && n.Error != quorvel::NumberError::NotANumber) SameAsStrtod(text, n);
   if (n.Ok()) {
     Check(std::isfinite(n.Value));
     WriteAll(n.Value, sep);

@@ -1,12 +1,17 @@
 // Feeds arbitrary text to the pattern-file reader in four situations: a fresh state and one
 // already holding a file with a network, each with and without SkipHiddenCount. Checks what the
 // reader promises: a refusal names the file and leaves the state exactly as it was; an accepted
-// file gives a pattern group whose shapes agree with its counts.
+// file gives a pattern group whose shapes agree with its counts; and the same bytes read from a
+// file in small pieces give exactly what the text read whole gives.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/network_state.h"
@@ -89,6 +94,23 @@ void ReadInto(NetworkState s, std::string_view text, bool skipHidden) {
         head.Head.NumPatterns == s.NumPatterns);
 }
 
+// The bytes as a file in memory, read in pieces of a size the input picks: the reader must
+// agree with the text read whole, message and state.
+void ReadAsFile(NetworkState s, std::string_view text, bool skipHidden) {
+  static const int fd = memfd_create("fuzz.net", 0);
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  Check(fd >= 0 && ftruncate(fd, 0) == 0);
+  Check(pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
+  s.SkipHiddenCount = skipHidden;
+  NetworkState whole = s;
+  const quorvel::PatternFileResult expected = quorvel::ReadPatternText(whole, text, "fuzz.net");
+  quorvel::PatternFileLimits limits;
+  limits.ChunkBytes = 32 + text.size() % 61;
+  const quorvel::PatternFileResult got = quorvel::ReadPatternFile(s, path, "fuzz.net", limits);
+  Check(got.Ok == expected.Ok && got.Message == expected.Message);
+  Check(SameState(s, whole));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool skipHidden : {false, true}) {
     ReadInto(NetworkState{}, text, skipHidden);
     ReadInto(holding, text, skipHidden);
+    ReadAsFile(holding, text, skipHidden);
   }
   return 0;
 }

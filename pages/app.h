@@ -25,8 +25,9 @@ enum class PageId {
   ProbeNetwork,
   PlotSSEdata,
   JitterPlot,
+  Explore,  // ours: the network drawn, its decision surface, the error curve, repeated runs
 };
-inline constexpr int kPageCount = 10;
+inline constexpr int kPageCount = 11;
 
 class App : public QObject {
   Q_OBJECT

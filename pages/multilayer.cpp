@@ -16,6 +16,7 @@
 #include <new>
 
 #include "engine/start_values.h"
+#include "engine/table_memory.h"
 #include "frame/controls.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
@@ -62,6 +63,31 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, 
 QLineEdit* MakeBox(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
   auto* box = Place(new QLineEdit(text, parent), name, left, top, width, 360);
   return box;
+}
+
+const QString kOutOfMemory = QStringLiteral("Out of memory error: \rPlease try closing some applications and retrying.");
+
+// Why the network of the loaded file was not built, for the message of the page's load.
+QString NetworkNotBuiltText(const NetworkState& state, std::uint64_t need, std::uint64_t usable, bool refused) {
+  const QString size = QString::fromStdString(MemorySizeText(need));
+  const QString of = QStringLiteral("The network for %1, with %2 hidden units, cannot be built: its tables ")
+                         .arg(QString::fromStdString(state.PatternFileName))
+                         .arg(state.NumHidden);
+  if (refused) {
+    return of + QStringLiteral("would take %1, but the program can be given at most %2 of memory.\r"
+                               "Choose fewer hidden units before you start training.")
+                    .arg(size, QString::fromStdString(MemorySizeText(usable)));
+  }
+  return QStringLiteral("Out of memory error: \r") + of +
+         QStringLiteral("take %1.\rPlease try closing some applications, or choose fewer hidden units, and "
+                        "start training again.")
+             .arg(size);
+}
+
+// Whether the input and output layers are sized for the loaded file (the load builds them).
+bool LayersFitCounts(const NetworkState& state) {
+  return state.InputUnits.size() == static_cast<std::size_t>(state.NumInputs) + 1 &&
+         state.OutputUnits.size() == static_cast<std::size_t>(state.NumOutputs) + 1;
 }
 
 // A design text of a box holding a decimal number, with the user's decimal separator, so that
@@ -224,6 +250,12 @@ void Multilayer::BuildControls() {
   // Shown only while a run is in progress, where Continue Training sits between runs.
   stopTraining_ = Place(new QPushButton(QStringLiteral("Stop Training"), this), "StopTraining", 11460, 5325, 2565, 600);
   stopTraining_->hide();
+  // Ours, not the page's design: the Explore page, in the free space beside the epoch box.
+  exploreButton_ = Place(new QPushButton(QStringLiteral("Explore..."), this), "ExploreButton", 11460, 3570, 2565, 360);
+  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+  exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
+                                            "runs and the random seed (Ctrl+Shift+E)"));
+  connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
   connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
@@ -260,13 +292,21 @@ void Multilayer::BuildControls() {
 void Multilayer::Load() {
   NetworkState& state = app_.State();
   if (state.FreshStart) {
-    try {
-      AllocateNetwork(state);
-    } catch (const std::bad_alloc&) {
-      app_.Ui().Message(this,
-                        QStringLiteral("Out of memory error: \rPlease try closing some applications and retrying."),
-                        QString(), MessageIcon::Exclamation);
+    // A network that does not fit is not built at all: the message says so, the state keeps
+    // what it had, and Start Training builds what it needs with the hidden units then chosen.
+    const std::uint64_t need = NetworkTableBytes(state.NumOutputs, state.NumHidden, state.NumInputs);
+    const std::uint64_t usable = UsableMemoryBytes();
+    bool built = false;
+    if (need <= usable) {
+      try {
+        AllocateNetwork(state);
+        built = true;
+      } catch (const std::bad_alloc&) {
+      }
     }
+    if (!built)
+      app_.Ui().Message(this, NetworkNotBuiltText(state, need, usable, need > usable), QString(),
+                        MessageIcon::Exclamation);
   }
   state.NetworkType = std::string(kIntDev);
   optionDelta_[1]->setChecked(true);
@@ -390,11 +430,30 @@ void Multilayer::StartTrainingClick() {
   ClearStatusPanel();
   SetBoxColour(picture1_[3], BoxColour::ButtonFace);
   SetBoxColour(picture1_[4], BoxColour::ButtonFace);
+  // When the load could not build the network, the input and output layers of this file are
+  // built now, and taken in only once the run's check (which builds the hidden layer) passes:
+  // nothing trains a network built in part for another file.
+  std::vector<UnitRecord> inputUnits, outputUnits;
+  const bool buildLayers = !LayersFitCounts(state);
+  if (buildLayers) {
+    try {
+      inputUnits.resize(static_cast<std::size_t>(state.NumInputs) + 1);
+      outputUnits.resize(static_cast<std::size_t>(state.NumOutputs) + 1);
+    } catch (const std::bad_alloc&) {
+      app_.Ui().Message(this, kOutOfMemory, QString(), MessageIcon::None);
+      return;
+    }
+  }
   const std::optional<ValidationResult> result = Validate();
   if (!result) return;
+  if (buildLayers) {
+    state.InputUnits.swap(inputUnits);
+    state.OutputUnits.swap(outputUnits);
+  }
   InitializeWeights(state);
   InitializeThresholds(state);
-  Run(result->ProgressMaximum);
+  // Said once the page takes input again, over the final figures.
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(state.EpochsDone));
 }
 
 void Multilayer::ContinueClick() {
@@ -402,7 +461,7 @@ void Multilayer::ContinueClick() {
   app_.State().FreshStart = false;
   const std::optional<ValidationResult> result = Validate();
   if (!result) return;
-  Run(result->ProgressMaximum);
+  if (Run(result->ProgressMaximum) == RunEnd::Diverged) app_.Ui().Show(this, DivergedMessage(app_.State().EpochsDone));
 }
 
 void Multilayer::TestRecallClick() { app_.Open(PageId::TestMultilayer); }
@@ -411,7 +470,7 @@ void Multilayer::Command2Click() { app_.Exit(); }
 
 void Multilayer::StopTrainingClick() { stopRequested_ = true; }
 
-void Multilayer::Run(std::int32_t progressMaximum) {
+RunEnd Multilayer::Run(std::int32_t progressMaximum) {
   running_ = true;
   stopRequested_ = false;
   pendingPrintout_.reset();
@@ -419,6 +478,8 @@ void Multilayer::Run(std::int32_t progressMaximum) {
   pendingHitsColour_.reset();
   qApp->installEventFilter(this);
   deferredActivation_ = nullptr;
+  watcherPage_ = app_.Find(PageId::Explore);
+  watcher_ = dynamic_cast<RunWatcher*>(watcherPage_.data());
   struct EndOfRun {
     Multilayer* page;
     ~EndOfRun() {
@@ -429,9 +490,11 @@ void Multilayer::Run(std::int32_t progressMaximum) {
       if (active != nullptr && active == QApplication::activeWindow())
         QCoreApplication::postEvent(active, new QEvent(QEvent::WindowActivate));
       page->deferredActivation_ = nullptr;
+      page->watcher_ = nullptr;
+      page->watcherPage_ = nullptr;
     }
   } endOfRun{this};
-  RunTraining(app_.State(), *this, progressMaximum);
+  return RunTraining(app_.State(), *this, progressMaximum);
 }
 
 void Multilayer::ClearStatusPanel() {
@@ -481,6 +544,7 @@ void Multilayer::RedrawDuringRun() {
     epochProgress_->setValue(std::min(progressValue_, epochProgress_->maximum()));
     epochProgress_->setUpdatesEnabled(true);
   }
+  if (Watcher()) watcher_->WatchRedraw();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastRedrawNs_ = runClock_.nsecsElapsed();
 }
@@ -496,6 +560,7 @@ void Multilayer::RunStarted(bool progressShown, std::int32_t progressMaximum) {
     epochProgress_->show();
   }
   progressValue_ = 0;
+  if (Watcher()) watcher_->WatchRunStarted();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   runClock_.start();
   lastRedrawNs_ = 0;
@@ -510,6 +575,7 @@ void Multilayer::PrintedOut(const Printout& printout) {
   pendingPrintout_ = printout;
   if (printout.ChangeColour) pendingChangeColour_ = printout.ChangeColour;
   if (printout.HitsColour) pendingHitsColour_ = printout.HitsColour;
+  if (Watcher()) watcher_->WatchPrintout(printout);
 }
 
 // Asked once per epoch after the epoch's printout, so a redraw here shows the latest figures.
@@ -542,10 +608,15 @@ void Multilayer::RunEnded(const Printout& final) {
   stopTraining_->hide();
   testRecall_->show();
   continue_->show();
+  if (Watcher()) watcher_->WatchRunEnded(final, stopRequested_);
 }
 
 bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
   if (!running_) return false;
+  // The Explore page's view choices stay usable during a run (it has nothing that changes the
+  // network then); Escape stops the run there too, and no page closes.
+  const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+  if (!escape && event->type() != QEvent::Close && Watcher() && watcher_->AcceptsInputDuringRun(watched)) return false;
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);

@@ -10,6 +10,7 @@
 
 #include "engine/training_run.h"
 #include "frame/page.h"
+#include "pages/explore_watch.h"
 
 class QCheckBox;
 class QFrame;
@@ -42,6 +43,8 @@ class Multilayer : public Page, private TrainingObserver {
 
   // True while a training run started from this page is in progress.
   bool RunInProgress() const { return running_; }
+  // The setup entries as the user left them (the Explore page's repeated runs train with them).
+  TrainingEntries CurrentEntries() const { return Entries(); }
 
  protected:
   // The activation refresh: start-range labels, status panel, file label, frame start-up.
@@ -68,13 +71,15 @@ class Multilayer : public Page, private TrainingObserver {
   TrainingEntries Entries() const;
   // Validates the entries; on a refusal shows the message and rewrites the boxes it names.
   std::optional<ValidationResult> Validate();
-  // Runs training with this page as the observer, input held off until the run ends.
-  void Run(std::int32_t progressMaximum);
+  // Runs training with this page as the observer, input held off until the run ends; says why it ended.
+  RunEnd Run(std::int32_t progressMaximum);
 
   void ClearStatusPanel();
   void SetBoxColour(QLabel* box, BoxColour colour);
   void ShowPrintout(const Printout& printout, bool withColours);
   void RedrawDuringRun();
+  // The watching Explore page, if it is still there.
+  bool Watcher() const { return watcher_ != nullptr && !watcherPage_.isNull(); }
 
   // TrainingObserver.
   void RunStarted(bool progressShown, std::int32_t progressMaximum) override;
@@ -138,6 +143,7 @@ class Multilayer : public Page, private TrainingObserver {
   QPushButton* testRecall_ = nullptr;
   QPushButton* command2_ = nullptr;
   QPushButton* stopTraining_ = nullptr;
+  QPushButton* exploreButton_ = nullptr;  // opens the Explore page (ours, in free space)
 
   // State of the run in progress (the page's controls aside, the page keeps nothing between runs).
   bool running_ = false;
@@ -149,6 +155,9 @@ class Multilayer : public Page, private TrainingObserver {
   int epochsToClockCheck_ = 1;
   std::int32_t progressValue_ = 0;
   QPointer<QWidget> deferredActivation_;
+  // The Explore page open when the run started, which follows the run live.
+  QPointer<QWidget> watcherPage_;
+  RunWatcher* watcher_ = nullptr;
   std::optional<Printout> pendingPrintout_;
   std::optional<BoxColour> pendingChangeColour_;
   std::optional<BoxColour> pendingHitsColour_;

@@ -99,6 +99,14 @@ PlotSSEdata::PlotSSEdata(App& app, QWidget* parent)
   printThisGraph_ = MakeButton(this, "PrintThisGraph", "Print The Graph", TwipsRect(1440, 7560, 2292, 732));
   closeThisForm_ = MakeButton(this, "CloseThisForm", "Exit This Page", TwipsRect(6960, 7560, 2292, 732));
 
+  // Below the buttons, in the page's free space: shown only when some entries are no numbers.
+  notNumbers_ = new QLabel(this);
+  notNumbers_->setObjectName("NotNumbersLabel");
+  notNumbers_->setWordWrap(true);
+  notNumbers_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  notNumbers_->setGeometry(TwipsRect(960, 8460, 8535, 495));
+  notNumbers_->hide();
+
   connect(printThisGraph_, &QPushButton::clicked, this, &PlotSSEdata::PrintThisGraphClick);
   connect(closeThisForm_, &QPushButton::clicked, this, [this] { app_.Close(PageId::PlotSSEdata); });
 
@@ -118,7 +126,25 @@ void PlotSSEdata::FillChart() {
   chart->setLocale(QLocale());
 
   auto* bars = new QBarSet("SSE");
-  for (int k = 1; k <= count; ++k) bars->append(BarValue(state.SSEHistory[static_cast<std::size_t>(k)].SSE));
+  int notNumbers = 0;
+  for (int k = 1; k <= count; ++k) {
+    const double sse = state.SSEHistory[static_cast<std::size_t>(k)].SSE;
+    if (!std::isfinite(sse)) ++notNumbers;
+    bars->append(BarValue(sse));
+  }
+  // A run that diverged recorded entries that are no numbers: their sweeps keep their place on
+  // the axis without a bar, and the page says how many there were.
+  if (notNumbers > 0) {
+    notNumbers_->setText(
+        notNumbers == 1
+            ? QString("1 of the %1 recorded values of the SSE was not a number (the training diverged) and has no bar.")
+                  .arg(count)
+            : QString("%1 of the %2 recorded values of the SSE were not numbers (the training diverged) and have "
+                      "no bar.")
+                  .arg(notNumbers)
+                  .arg(count));
+  }
+  notNumbers_->setVisible(notNumbers > 0);
   auto* series = new QBarSeries;
   series->append(bars);
   chart->addSeries(series);

@@ -27,6 +27,8 @@ class PlotSSEdata : public Page {
 
   // Every how many bars the horizontal axis shows a sweep number (1: every bar is labelled).
   int LabelStep() const { return labelStep_; }
+  // The note under the buttons that says how many entries are no numbers; hidden when none is.
+  QLabel* NotNumbersLabel() const { return notNumbers_; }
 
  private:
   void FillChart();
@@ -37,6 +39,7 @@ class PlotSSEdata : public Page {
   QChartView* graph_ = nullptr;
   QPushButton* printThisGraph_ = nullptr;
   QPushButton* closeThisForm_ = nullptr;
+  QLabel* notNumbers_ = nullptr;
   int labelStep_ = 1;
 };
 

@@ -1,4 +1,5 @@
 #include "pages/app.h"
+#include "pages/explore.h"
 #include "pages/generalize.h"
 #include "pages/jitter_plot.h"
 #include "pages/load_file.h"
@@ -23,6 +24,7 @@ void RegisterAllPages(App& app) {
   app.Register(PageId::PlotSSEdata, [](App& a) -> QWidget* { return new PlotSSEdata(a); });
   app.Register(PageId::JitterPlot, [](App& a) -> QWidget* { return new JitterPlot(a); });
   app.Register(PageId::ProbeNetwork, [](App& a) -> QWidget* { return new ProbeNetwork(a); });
+  app.Register(PageId::Explore, [](App& a) -> QWidget* { return new Explore(a); });
 }
 
 }  // namespace quorvel

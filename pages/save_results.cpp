@@ -34,6 +34,19 @@ QString CreateFolder(const QString& path) {
   return {};
 }
 
+// Why a typed file name cannot be used as typed, or empty. The system's calls end a name at its
+// first NUL, and a name the file system's encoding cannot give back unchanged would name another
+// file: either way the overwrite question would look at one file and the save write another.
+QString FileNameProblem(const QString& name) {
+  if (name.contains(QChar(0)))
+    return "The file name contains a NUL character (code 0), which no file name can hold. Please enter the name "
+           "again.";
+  if (Decoded(Encoded(name)) != name)
+    return "The file name contains characters that cannot be stored in a file name as typed. Please enter the "
+           "name again.";
+  return {};
+}
+
 struct SectionBox {
   int Index;
   const char* Caption;
@@ -160,6 +173,10 @@ void SaveResults::FileButtonClick() {
   // A cancelled or empty answer drops the name chosen before; the label keeps its text.
   app_.State().ResultsFileName.clear();
   if (name.isEmpty()) return;
+  if (const QString problem = FileNameProblem(name); !problem.isEmpty()) {
+    app_.Ui().Message(this, problem, "Name File", MessageIcon::Exclamation, MessageButtons::Ok, DialogAnswer::Ok);
+    return;
+  }
   if (!name.endsWith(".txt", Qt::CaseSensitive)) name += ".txt";
   fileNameLabel_->setText(name);
   app_.State().ResultsFileName = Encoded(JoinWithSeparator(file1_->Path(), name));
@@ -191,6 +208,13 @@ void SaveResults::SaveFileClick() {
   NetworkState& state = app_.State();
   if (state.ResultsFileName.empty()) return;
   const std::string path = state.ResultsFileName;
+  // A network of another problem is not saved under this pattern file's name, as the probe page
+  // does not probe it; asked before the overwrite question, which would then be in vain.
+  if (const std::string refusal = ReportRefusal(state); !refusal.empty()) {
+    app_.Ui().Message(this, QString::fromStdString(refusal), QString(), MessageIcon::Exclamation, MessageButtons::Ok,
+                      DialogAnswer::Ok);
+    return;
+  }
   if (QFileInfo::exists(Decoded(path))) {
     const DialogAnswer answer = app_.Ui().Message(this, "File already exists -- overwrite it?", "Pre-existing Filename",
                                                   MessageIcon::Question, MessageButtons::YesNo, DialogAnswer::No);
@@ -214,6 +238,13 @@ void SaveResults::SaveFileClick() {
   }
   SetLabelBackground(QColor(0, 255, 0));
   fileNameLabel_->setText("The file has been saved!");
+  // The list shows the file just saved, chosen when it lies in the listed folder; otherwise the
+  // file chosen before stays chosen.
+  const QString chosen = file1_->FileName();
+  const QFileInfo saved(Decoded(path));
+  file1_->Refresh();
+  if (QDir(saved.absolutePath()) != QDir(file1_->Path()) || !file1_->SelectFile(saved.fileName()))
+    file1_->SelectFile(chosen);
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "engine/record_responses.h"
+#include "frame/file_lists.h"
 #include "frame/twips.h"
 #include "frame/page_controls.h"
 #include "pages/app.h"
@@ -29,6 +30,14 @@ int MenuList::ListIndex() const {
   const QListWidgetItem* item = currentItem();
   if (item == nullptr || !item->isSelected()) return -1;
   return row(item);
+}
+
+void MenuList::mousePressEvent(QMouseEvent* event) {
+  if (HitsNoItem(*this, *event)) {
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
 }
 
 void MenuList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -75,6 +84,15 @@ TestMultilayer::TestMultilayer(App& app, QWidget* parent)
   command2_ = new QPushButton("Exit Program", this);
   command2_->setObjectName("Command2");
   command2_->setGeometry(TwipsRect(3945, 6720, 3405, 600));
+
+  // Ours, not the page's design: the Explore page, in the free space below the exit button.
+  exploreButton_ = new QPushButton("Explore...", this);
+  exploreButton_->setObjectName("ExploreButton");
+  exploreButton_->setGeometry(TwipsRect(3945, 7560, 3405, 600));
+  exploreButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+  exploreButton_->setToolTip("See the network learn: diagram, decision surface, error curve, repeated runs and the "
+                             "random seed (Ctrl+Shift+E)");
+  connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
 
   label3_ = MakeLabel(this, "Label3", "Quorvel-lite: a teaching tool for small multilayer perceptrons.",
                       TwipsRect(600, 8640, 10095, 420));

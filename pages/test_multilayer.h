@@ -26,6 +26,9 @@ class MenuList : public QListWidget {
   void DblClick();
 
  protected:
+  // A click on the empty part of the list keeps the chosen item, so a double-click there still
+  // acts on it.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };
@@ -60,6 +63,7 @@ class TestMultilayer : public Page {
   MenuList* testList_ = nullptr;
   MenuList* continueList_ = nullptr;
   QPushButton* command2_ = nullptr;
+  QPushButton* exploreButton_ = nullptr;  // opens the Explore page (ours, in free space)
 };
 
 }  // namespace quorvel

@@ -5,15 +5,16 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   libfann-dev
+  poppler-utils
   desktop-file-utils appstream
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
-  packages+=(xvfb xauth x11-apps imagemagick xdotool poppler-utils)
+  packages+=(xvfb xauth x11-apps imagemagick xdotool)
 fi
 
 missing=()

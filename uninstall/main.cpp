@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <csignal>
 
 #include "uninstall/launcher.h"
 #include "uninstall/look.h"
@@ -12,6 +13,8 @@
 #include "uninstall/windows.h"
 
 int main(int argc, char* argv[]) {
+  // A write past the file-size limit fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(uninstall::kProgramTitle));
   // The launcher decides when the program ends; windows come and go on the way.

@@ -15,6 +15,7 @@
 #include "engine/activation.h"
 #include "engine/kernels.h"
 #include "engine/network_state.h"
+#include "engine/record_responses.h"
 #include "engine/start_values.h"
 #include "engine/training_epoch.h"
 #include "tests/engine/reference_loops.h"
@@ -180,6 +181,9 @@ const Shape kShapes[] = {
     {"20_0_3_direct", 20, 0, 3, 7, true},
     {"64_32_10", 64, 32, 10, 41, false},
     {"64_32_10_direct", 64, 32, 10, 41, true},
+    // Rows of many stripes, with batches of eight patterns and a last batch of five.
+    {"30_130_3", 30, 130, 3, 21, false},
+    {"30_130_3_direct", 30, 130, 3, 21, true},
 };
 
 const Types kTypes[] = {
@@ -235,6 +239,32 @@ TEST_P(BitIdentity, EpochsMeasuringAndForwardPassesMatchThePlainLoops) {
       EXPECT_TRUE(SameBits(PatternSSE(fast), reference::PatternSSE(plain)));
       EXPECT_EQ(CountHits(fast), reference::CountHits(plain));
     }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// After an epoch, the menu's record of the responses: every slot of both response tables, the
+// totals and the unit records as the last pattern left them.
+TEST_P(BitIdentity, RecordedResponsesMatchThePlainLoops) {
+  const auto &[shape, types, freeze, randomize] = GetParam();
+  for (const char *loops : kLoopSets) {
+    const LoopSetScope scope(loops);
+    if (!scope.ok()) continue;
+    SCOPED_TRACE(std::string("loops ") + loops);
+    NetworkState fast, plain;
+    for (NetworkState *s : {&fast, &plain}) {
+      BuildNetwork(*s, shape, types, freeze, randomize);
+      s->OutputResponses.Allocate(shape.patterns, shape.outputs);
+      s->HiddenResponses.Allocate(shape.patterns, shape.hidden);
+    }
+    TrainAndCompare(fast, plain, 1);
+    RecordNetworkResponses(fast);
+    reference::RecordNetworkResponses(plain);
+    ExpectSameMatrix(fast.OutputResponses, plain.OutputResponses, "OutputResponses");
+    ExpectSameMatrix(fast.HiddenResponses, plain.HiddenResponses, "HiddenResponses");
+    EXPECT_TRUE(SameBits(fast.TotalSSE, plain.TotalSSE)) << fast.TotalSSE << " vs " << plain.TotalSSE;
+    EXPECT_EQ(fast.Hits, plain.Hits);
+    ExpectSameNetwork(fast, plain);
     if (::testing::Test::HasFailure()) return;
   }
 }

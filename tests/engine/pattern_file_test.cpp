@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Infinity", "1 0 1 1 inf 0", false, {"\"inf\""}},
         RefusalCase{"NotANumber", "1 0 1 1 nan 0", false, {"\"nan\""}},
         RefusalCase{"DoubleSign", "1 0 1 1 --1 0", false, {"\"--1\""}},
-        RefusalCase{"Overflow", "1 0 1 1 1e400 0", false, {"\"1e400\"", "not a number"}},
+        RefusalCase{"Overflow", "1 0 1 1 1e400 0", false, {"\"1e400\"", "too large for a number (Overflow)"}},
         RefusalCase{"LongTokenIsShortened", "1 0 1 1 " + std::string(100, 'z') + " 0", false,
                     {"\"" + std::string(24, 'z') + "...\""}},
         RefusalCase{"LongTokenIsCutBetweenCharacters", "1 0 1 1 a" + Repeated("\u00E9", 20) + " 0", false,

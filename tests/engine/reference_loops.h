@@ -82,6 +82,23 @@ inline Measured MeasureNetwork(NetworkState& s) {
   return m;
 }
 
+// The post-training menu's record of every pattern's responses, one forward pass at a time.
+inline void RecordNetworkResponses(NetworkState& s) {
+  const Measured m = [&s] {
+    Measured totals;
+    for (int p = 1; p <= s.NumPatterns; ++p) {
+      reference::ComputeForwardPass(s, p);
+      totals.Hits += reference::CountHits(s);
+      totals.TotalSSE += reference::PatternSSE(s);
+      for (int o = 1; o <= s.NumOutputs; ++o) s.OutputResponses(p, o) = s.OutputUnits[o].Activity;
+      for (int h = 1; h <= s.NumHidden; ++h) s.HiddenResponses(p, h) = s.HiddenUnits[h].Activity;
+    }
+    return totals;
+  }();
+  s.Hits = static_cast<std::int16_t>(m.Hits);
+  s.TotalSSE = m.TotalSSE;
+}
+
 inline void SetPatternOrder(NetworkState& s) {
   s.Random.Reseed();
   const int n = s.NumPatterns;

@@ -107,6 +107,54 @@ class TestFileLists : public QObject {
     QCOMPARE(dbl.count(), 2);
   }
 
+  // Moving the choice with the keyboard is a click: Click() follows, FileName() is the new
+  // file. A key that leaves the choice where it is gives no Click.
+  void fileListKeyboardIsAClick_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Down") << int(Qt::Key_Down) << QString("xor.net") << 1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << QString("And.NET") << 1;
+    QTest::newRow("End") << int(Qt::Key_End) << QString("xor.net") << 1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << QString("And.NET") << 1;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << QString("xor.net") << 1;
+    QTest::newRow("typed initial") << int(Qt::Key_X) << QString("xor.net") << 1;
+    QTest::newRow("Right, no move") << int(Qt::Key_Right) << QString("b.net") << 0;
+  }
+  void fileListKeyboardIsAClick() {
+    QFETCH(int, key);
+    Tree t;
+    FileList files({"*.net"});
+    files.SetPath(t.Path());
+    files.resize(200, 200);
+    files.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&files));
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(Find(files, "b.net")).center());
+    QSignalSpy click(&files, &FileList::Click);
+    QTest::keyClick(&files, static_cast<Qt::Key>(key));
+    QTEST(files.FileName(), "chosen");
+    QTEST(static_cast<int>(click.count()), "clicks");
+  }
+
+  // A click on the empty part of the list keeps the chosen file and says nothing.
+  void fileListEmptyClickKeepsChoice() {
+    Tree t;
+    FileList files({"*.net"});
+    files.SetPath(t.Path());
+    files.resize(200, 200);
+    files.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&files));
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, files.visualItemRect(Find(files, "b.net")).center());
+    QSignalSpy click(&files, &FileList::Click);
+    QSignalSpy dbl(&files, &FileList::DblClick);
+    const QPoint empty(50, files.visualItemRect(Find(files, "xor.net")).bottom() + 30);
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(files.FileName(), QString("b.net"));
+    QCOMPARE(click.count(), 0);
+    QCOMPARE(dbl.count(), 0);
+  }
+
   // Ancestors from the root down, then the visible subfolders; opening one moves there.
   void dirListShowsChainAndSubfolders() {
     Tree t;

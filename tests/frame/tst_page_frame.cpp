@@ -260,48 +260,38 @@ class TestPageFrame : public QObject {
     ExpectDisplaced(p, 0, quorvel::Px(value));
   }
 
-  // Arrow clicks step by one twip: the controls move when the rounded total reaches a pixel,
-  // and many small steps add up without drift.
-  void arrowClicksStepOneTwip_data() {
+  // On every page, the setup page as the others, an arrow moves the controls ten screen pixels
+  // (150 twips) and a click on the track a page: the bar's own length.
+  void arrowsAndTrackStep_data() {
     QTest::addColumn<bool>("vertical");
-    QTest::newRow("vertical") << true;
-    QTest::newRow("horizontal") << false;
+    QTest::addColumn<bool>("setupPage");
+    QTest::newRow("vertical") << true << false;
+    QTest::newRow("horizontal") << false << false;
+    QTest::newRow("setup page, vertical") << true << true;
+    QTest::newRow("setup page, horizontal") << false << true;
   }
-  void arrowClicksStepOneTwip() {
+  void arrowsAndTrackStep() {
     QFETCH(bool, vertical);
-    TestPage p;
+    QFETCH(bool, setupPage);
+    TestPage p(setupPage);
     ShowAtDesign(p);
-    ResizeClient(p, 250, 150);
+    ResizeClient(p, 200, 120);  // maxima 4620 - 3000 = 1620 and 3405 - 1800 = 1605
     QScrollBar* bar = vertical ? p.Ver() : p.Hor();
-    QCOMPARE(bar->singleStep(), 1);
-    QCOMPARE(bar->pageStep(), 1);
-    // 7 twips round to 0 px, 8 to 1 px, 22 to 1 px, 23 to 2 px.
-    const QList<QPair<int, int>> marks = {{7, 0}, {8, 1}, {22, 1}, {23, 2}};
-    int clicks = 0;
-    for (const auto& [twips, px] : marks) {
-      while (clicks < twips) {
-        QTest::mouseClick(bar, Qt::LeftButton, {}, AddArrow(bar));
-        ++clicks;
-      }
-      QCOMPARE(bar->value(), twips);
-      ExpectDisplaced(p, vertical ? 0 : px, vertical ? px : 0);
-    }
-  }
+    QCOMPARE(bar->singleStep(), 150);
+    // The horizontal bar is 200 - 22 = 178 px long, the vertical one 120 - 22 = 98 px.
+    const int page = vertical ? 98 * 15 : 178 * 15;
+    QCOMPARE(bar->pageStep(), page);
 
-  // The setup page steps by ten screen pixels (150 twips), small and large step alike.
-  void setupPageStepsTenPixels() {
-    TestPage p(true);
-    ShowAtDesign(p);
-    ResizeClient(p, 250, 150);
-    for (QScrollBar* bar : {p.Hor(), p.Ver()}) {
-      QCOMPARE(bar->singleStep(), 150);
-      QCOMPARE(bar->pageStep(), 150);
-    }
-    QTest::mouseClick(p.Ver(), Qt::LeftButton, {}, AddArrow(p.Ver()));
-    QTest::mouseClick(p.Hor(), Qt::LeftButton, {}, AddArrow(p.Hor()));
-    QCOMPARE(p.Ver()->value(), 150);
-    QCOMPARE(p.Hor()->value(), 150);
-    ExpectDisplaced(p, 10, 10);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, AddArrow(bar));
+    QCOMPARE(bar->value(), 150);
+    ExpectDisplaced(p, vertical ? 0 : 10, vertical ? 10 : 0);
+
+    // The track beside the arrow, beyond the thumb.
+    const QPoint track = vertical ? QPoint(bar->width() / 2, bar->height() - 30) : QPoint(bar->width() - 30, bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, track);
+    const int expected = std::min(bar->maximum(), 150 + page);
+    QCOMPARE(bar->value(), expected);
+    ExpectDisplaced(p, vertical ? 0 : quorvel::Px(expected), vertical ? quorvel::Px(expected) : 0);
   }
 
   // The setup page's addition sizes and places the bars at load like the resize rule, and
@@ -315,23 +305,40 @@ class TestPageFrame : public QObject {
     QCOMPARE(p.Ver()->maximum(), 405);
   }
 
-  // After scrolling, a window of at least the design size hides the bars but keeps the
-  // displacement; when it becomes short again, the bars come back with their old values.
-  void enlargingKeepsDisplacement() {
+  // After scrolling, a window of at least the design size in a direction hides that bar, puts
+  // its value back to 0 and the controls back in their places in that direction; the other
+  // direction keeps its bar and displacement. Short again, the bar comes back at 0.
+  void enlargingMovesControlsBack_data() {
+    QTest::addColumn<QSize>("larger");
+    QTest::addColumn<PageFrame::State>("state");
+    QTest::addColumn<int>("left");  // displacement left after enlarging, px
+    QTest::addColumn<int>("up");
+    QTest::newRow("both directions") << QSize(500, 400) << PageFrame::State::NoBars << 0 << 0;
+    QTest::newRow("exactly the design size") << QSize(300, 200) << PageFrame::State::NoBars << 0 << 0;
+    QTest::newRow("height only") << QSize(250, 400) << PageFrame::State::HorizontalOnly << 40 << 0;
+    QTest::newRow("width only") << QSize(500, 150) << PageFrame::State::VerticalOnly << 0 << 20;
+  }
+  void enlargingMovesControlsBack() {
+    QFETCH(QSize, larger);
+    QFETCH(PageFrame::State, state);
+    QFETCH(int, left);
+    QFETCH(int, up);
     TestPage p;
     ShowAtDesign(p);
     ResizeClient(p, 250, 150);
     p.Hor()->setValue(600);
     p.Ver()->setValue(300);
     ExpectDisplaced(p, 40, 20);
-    ResizeClient(p, 500, 400);
-    QCOMPARE(p.Frame().CurrentState(), PageFrame::State::NoBars);
-    ExpectDisplaced(p, 40, 20);
+    ResizeClient(p, larger.width(), larger.height());
+    QCOMPARE(p.Frame().CurrentState(), state);
+    ExpectDisplaced(p, left, up);
+    QCOMPARE(p.Frame().LastHorizontalValue(), left == 0 ? 0 : 600);
+    QCOMPARE(p.Frame().LastVerticalValue(), up == 0 ? 0 : 300);
     ResizeClient(p, 250, 150);
     QCOMPARE(p.Frame().CurrentState(), PageFrame::State::BothBars);
-    QCOMPARE(p.Hor()->value(), 600);
-    QCOMPARE(p.Ver()->value(), 300);
-    ExpectDisplaced(p, 40, 20);
+    QCOMPARE(p.Hor()->value(), left == 0 ? 0 : 600);
+    QCOMPARE(p.Ver()->value(), up == 0 ? 0 : 300);
+    ExpectDisplaced(p, left, up);
   }
 
   // A larger window lowers the maximum below the value: the bar clamps its value and the

@@ -1,0 +1,264 @@
+// quorvel-train: the trainer's training run from the command line, reproducible from a seed,
+// and many runs at once.
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cli/options.h"
+#include "cli/summary.h"
+#include "cli/training_setup.h"
+#include "cli/user_locale.h"
+#include "engine/record_responses.h"
+#include "engine/repeated_runs.h"
+#include "engine/results_report.h"
+#include "engine/start_values.h"
+#include "engine/training_run.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr int kOk = 0, kNotAllHits = 1, kTrouble = 2, kInterrupted = 130;
+
+// Set by Ctrl-C; polled once per epoch. A second Ctrl-C ends the program at once.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+  gInterrupted.store(true);
+  std::signal(SIGINT, SIG_DFL);
+}
+
+void Complain(const std::string& message) { std::cerr << "quorvel-train: " << message << "\n"; }
+
+int BadUsage(const std::string& message) {
+  Complain(message);
+  std::cerr << "Try 'quorvel-train --help' for more information.\n";
+  return kTrouble;
+}
+
+// Processors this process may run on (as nproc counts them).
+int ProcessorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Prints each printout on standard output, as text or JSON, and stops on Ctrl-C.
+class PrintingObserver final : public TrainingObserver {
+ public:
+  PrintingObserver(bool json, NumberSeparators separators) : json_(json), separators_(std::move(separators)) {}
+  void RunStarted(bool, std::int32_t) override {}
+  void EpochTick(std::int32_t) override {}
+  void PrintedOut(const Printout& p) override { Print(p, false); }
+  bool StopRequested() override { return gInterrupted.load(std::memory_order_relaxed); }
+  void RunEnded(const Printout& p) override { Print(p, true); }
+
+ private:
+  void Print(const Printout& p, bool final) {
+    const PrintoutTexts t = FormatPrintout(p, separators_);
+    if (json_) {
+      std::fputs(PrintoutJson(p, t, final).c_str(), stdout);
+    } else {
+      // The five boxes on one line, tab-separated; the final display after a blank line.
+      if (final) std::fputs("\n", stdout);
+      std::fprintf(stdout, "%s\t%s\t%s\t%s\t%s\n", t.Epochs.c_str(), t.TotalSSE.c_str(), t.Change.c_str(),
+                   t.Hits.c_str(), t.Misses.c_str());
+    }
+  }
+  bool json_;
+  NumberSeparators separators_;
+};
+
+// A progress bar on standard error, redrawn in place.
+void DrawProgress(int finished, int runs) {
+  constexpr int kWidth = 40;
+  const int filled = runs > 0 ? finished * kWidth / runs : kWidth;
+  std::string bar(static_cast<std::size_t>(filled), '#');
+  bar.resize(kWidth, '.');
+  std::fprintf(stderr, "\r[%s] %d/%d runs", bar.c_str(), finished, runs);
+  std::fflush(stderr);
+}
+
+bool FlushOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Complain("cannot write to standard output");
+    return false;
+  }
+  return true;
+}
+
+int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const NumberSeparators& separators) {
+  state.Random.SetFixedSeed(seed);
+  InitializeWeights(state);
+  InitializeThresholds(state);
+  PrintingObserver observer(o.Json, separators);
+  RunTraining(state, observer, state.MaxEpochs);
+  const bool interrupted = gInterrupted.load();
+  const bool allHits = state.Hits == state.NumTargetValues;
+
+  int status = kOk;
+  if (o.ReportFile) {
+    // As the post-training menu records the responses before the save page writes them.
+    RecordNetworkResponses(state);
+    ReportContext context;
+    const std::time_t now = std::time(nullptr);
+    context.DateText = o.Date ? *o.Date : DateText(now);
+    context.TimeText = o.Time ? *o.Time : TimeText(now);
+    context.Separators = separators;
+    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context);
+    if (!written) Complain(written.Message), status = kTrouble;
+  }
+  if (o.HistoryFile) {
+    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, HistoryCsv(state));
+    if (!written) Complain(written.Message), status = kTrouble;
+  }
+  if (!FlushOutput()) status = kTrouble;
+  if (status != kOk) return status;
+  if (interrupted) return kInterrupted;
+  return o.RequireAllHits && !allHits ? kNotAllHits : kOk;
+}
+
+int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t firstSeed,
+            const NumberSeparators& separators) {
+  const int runs = *o.Runs;
+  const int jobs = o.Jobs > 0 ? o.Jobs : ProcessorCount();
+  const bool bar = o.Progress && ::isatty(STDERR_FILENO) != 0;
+  std::atomic<int> finished{0};
+  std::vector<RepeatedRunOutcome> outcomes;
+  std::exception_ptr failure;
+  // The batch trains on its own threads; this one draws the bar until it is done.
+  std::atomic<bool> done{false};
+  std::thread batch([&] {
+    try {
+      outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, [&](int n) { finished.store(n); },
+                                   gInterrupted);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  while (!done.load()) {
+    if (bar) DrawProgress(finished.load(), runs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  batch.join();
+  if (bar) {
+    DrawProgress(finished.load(), runs);
+    std::fputs("\n", stderr);
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      Complain("out of memory for " + std::to_string(runs) + " runs on " + std::to_string(jobs) +
+               " threads; try fewer --runs at a time or fewer --jobs");
+    } catch (const std::exception& e) {
+      Complain(e.what());
+    }
+    return kTrouble;
+  }
+  const bool interrupted = gInterrupted.load();
+  const RepeatedRunsSummary summary = SummarizeRuns(outcomes);
+  if (o.Json)
+    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted).c_str(), stdout);
+  else
+    std::fputs(SummaryText(summary, outcomes, separators).c_str(), stdout);
+  if (!FlushOutput()) return kTrouble;
+  if (interrupted) return kInterrupted;
+  return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
+}
+
+int Merge(const Options& o, const NumberSeparators& separators) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const std::string& name : o.MergeFiles) {
+    std::string text;
+    if (name == "-") {
+      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+      std::ifstream in(name, std::ios::binary);
+      if (!in) {
+        Complain(name + ": cannot be read");
+        return kTrouble;
+      }
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (in.bad()) {
+        Complain(name + ": cannot be read");
+        return kTrouble;
+      }
+    }
+    inputs.emplace_back(name == "-" ? "standard input" : name, std::move(text));
+  }
+  const MergeResult merged = MergeSummaries(inputs);
+  if (!merged.Ok) {
+    Complain(merged.Error);
+    return kTrouble;
+  }
+  const RepeatedRunsSummary summary = SummarizeRuns(merged.Outcomes);
+  if (o.Json)
+    std::fputs(SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted).c_str(), stdout);
+  else
+    std::fputs(SummaryText(summary, merged.Outcomes, separators).c_str(), stdout);
+  if (!FlushOutput()) return kTrouble;
+  return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
+}
+
+int Main(int argc, char** argv) {
+  UseEnvironmentLocale();
+  // A report larger than the file-size limit fails with a message instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const NumberSeparators separators = UserSeparators();
+
+  const ParseResult parsed = ParseOptions(argc, argv, separators);
+  if (!parsed.Parsed) return BadUsage(parsed.Error);
+  const Options& o = *parsed.Parsed;
+  if (o.Help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return FlushOutput() ? kOk : kTrouble;
+  }
+  if (o.Version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return FlushOutput() ? kOk : kTrouble;
+  }
+  std::signal(SIGINT, OnInterrupt);
+  if (o.Merge) return Merge(o, separators);
+
+  NetworkState state;
+  try {
+    const SetupResult setup = PrepareFreshStart(state, o);
+    if (!setup.Ok) {
+      Complain(setup.Message);
+      return kTrouble;
+    }
+  } catch (const std::bad_alloc&) {
+    Complain(o.PatternFile + ": out of memory for this network");
+    return kTrouble;
+  }
+
+  std::uint64_t seed = 0;
+  if (o.Seed) {
+    seed = *o.Seed;
+  } else {
+    // A seed from the clock, shown so that the run can be repeated with --seed.
+    seed = RandomGenerator::ClockSeed() % 4294967296ULL;
+    std::fprintf(stderr, "quorvel-train: seed %llu\n", static_cast<unsigned long long>(seed));
+  }
+  if (o.Runs) return RunMany(state, o, seed, separators);
+  return RunOnce(state, o, seed, separators);
+}
+
+}  // namespace
+}  // namespace quorvel::cli
+
+int main(int argc, char** argv) { return quorvel::cli::Main(argc, argv); }

@@ -1,0 +1,43 @@
+#pragma once
+// What quorvel-train prints about runs: the summary of a batch as text or JSON, the merge of
+// several JSON summaries, a printout as JSON, and the SSE history as CSV.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/number_text.h"
+#include "engine/repeated_runs.h"
+#include "engine/training_run.h"
+
+namespace quorvel::cli {
+
+// The summary as lines of text; numbers with the user's separators.
+std::string SummaryText(const RepeatedRunsSummary& summary, const std::vector<RepeatedRunOutcome>& outcomes,
+                        const NumberSeparators& separators);
+
+// The summary as one JSON object on one line, with every run's outcome (so summaries merge
+// exactly) and the settings text.
+std::string SummaryJson(const RepeatedRunsSummary& summary, const std::vector<RepeatedRunOutcome>& outcomes,
+                        const std::string& settings, bool interrupted);
+
+struct MergeResult {
+  bool Ok = false;
+  std::string Error;  // names the input and what is wrong
+  std::string Settings;
+  bool Interrupted = false;
+  std::vector<RepeatedRunOutcome> Outcomes;  // in seed order
+};
+
+// Reads JSON summaries (`inputs`: name and contents), one or more objects per input. Refuses
+// summaries of different settings and a seed that occurs twice.
+MergeResult MergeSummaries(const std::vector<std::pair<std::string, std::string>>& inputs);
+
+// A printout as one JSON object: the figures, the five box texts, and whether it is the final display.
+std::string PrintoutJson(const Printout& printout, const PrintoutTexts& texts, bool final);
+
+// The SSE history as CSV (RFC 4180): a header row, then epoch and total SSE per entry, with a
+// decimal point whatever the locale, lines ended by CR LF.
+std::string HistoryCsv(const NetworkState& state);
+
+}  // namespace quorvel::cli

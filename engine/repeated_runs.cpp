@@ -1,0 +1,157 @@
+#include "engine/repeated_runs.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "engine/start_values.h"
+#include "engine/training_run.h"
+
+namespace quorvel {
+namespace {
+
+// A run nobody watches: it only asks whether the batch was cancelled.
+class CancelObserver final : public TrainingObserver {
+ public:
+  explicit CancelObserver(const std::atomic<bool>& cancel) : cancel_(cancel) {}
+  void RunStarted(bool, std::int32_t) override {}
+  void EpochTick(std::int32_t) override {}
+  void PrintedOut(const Printout&) override {}
+  bool StopRequested() override {
+    stopped_ = cancel_.load(std::memory_order_relaxed);
+    return stopped_;
+  }
+  void RunEnded(const Printout&) override {}
+  bool Stopped() const { return stopped_; }
+
+ private:
+  const std::atomic<bool>& cancel_;
+  bool stopped_ = false;
+};
+
+// True when the run ended on one of its own rules rather than on a request to stop.
+bool EndedByRule(const NetworkState& s) {
+  return (s.StopAtMaxEpochs && s.EpochsDone == s.MaxEpochs) || (s.StopAtAllHits && s.Hits == s.NumTargetValues) ||
+         s.EpochsDone == std::numeric_limits<std::int32_t>::max();
+}
+
+// Value at fraction q (0..1) of the sorted values, interpolated between neighbours.
+double Quantile(const std::vector<double>& sorted, double q) {
+  if (sorted.empty()) return 0.0;
+  const double position = q * static_cast<double>(sorted.size() - 1);
+  const auto below = static_cast<std::size_t>(position);
+  const std::size_t above = std::min(below + 1, sorted.size() - 1);
+  const double fraction = position - static_cast<double>(below);
+  return sorted[below] + (sorted[above] - sorted[below]) * fraction;
+}
+
+}  // namespace
+
+RepeatedRunOutcome TrainOneRun(NetworkState& state, std::uint64_t seed, const std::atomic<bool>& cancel) {
+  RepeatedRunOutcome outcome;
+  outcome.Seed = seed;
+  state.FreshStart = true;
+  state.Random.SetFixedSeed(seed);
+  InitializeWeights(state);
+  InitializeThresholds(state);
+  CancelObserver observer(cancel);
+  RunTraining(state, observer, state.MaxEpochs);
+  outcome.Completed = EndedByRule(state) || !observer.Stopped();
+  outcome.ReachedAllHits = state.Hits == state.NumTargetValues;
+  outcome.Epochs = state.EpochsDone;
+  outcome.FinalSSE = state.TotalSSE;
+  return outcome;
+}
+
+std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype, int runs, std::uint64_t firstSeed,
+                                                  int jobs, const std::function<void(int)>& progress,
+                                                  const std::atomic<bool>& cancel) {
+  return TrainRepeatedRuns(prototype, runs, firstSeed, jobs, progress, cancel, FinishedRunHandler{});
+}
+
+std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype, int runs, std::uint64_t firstSeed,
+                                                  int jobs, const std::function<void(int)>& progress,
+                                                  const std::atomic<bool>& cancel,
+                                                  const FinishedRunHandler& finished) {
+  std::vector<RepeatedRunOutcome> outcomes(static_cast<std::size_t>(std::max(runs, 0)));
+  for (std::size_t i = 0; i < outcomes.size(); ++i) outcomes[i].Seed = firstSeed + i;
+  if (outcomes.empty()) return outcomes;
+
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  jobs = std::min(jobs, runs);
+
+  // Workers take the next run number from a shared counter, so a slow run never holds up the
+  // others; each writes only its own outcome slot, which keeps the results in seed order.
+  std::atomic<int> next{0};
+  std::atomic<int> finishedRuns{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    try {
+      NetworkState state;  // reused, so each run's copy keeps the tables' storage
+      for (;;) {
+        if (cancel.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) return;
+        const int run = next.fetch_add(1);
+        if (run >= runs) return;
+        state = prototype;
+        RepeatedRunOutcome outcome = TrainOneRun(state, firstSeed + static_cast<std::uint64_t>(run), cancel);
+        if (!outcome.Completed) return;  // cancelled: the unfinished run is left out
+        outcomes[static_cast<std::size_t>(run)] = outcome;
+        if (finished) finished(run, state);
+        const int done = finishedRuns.fetch_add(1) + 1;
+        if (progress) progress(done);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+      failed = true;
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(jobs - 1));
+  try {
+    for (int j = 1; j < jobs; ++j) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the ones that started, and this one, share the runs.
+  }
+  work();
+  for (auto& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+  return outcomes;
+}
+
+RepeatedRunsSummary SummarizeRuns(const std::vector<RepeatedRunOutcome>& outcomes) {
+  RepeatedRunsSummary summary;
+  summary.Runs = static_cast<int>(outcomes.size());
+  std::vector<double> epochs, sse;
+  for (const RepeatedRunOutcome& o : outcomes) {
+    if (!o.Completed) continue;
+    ++summary.Completed;
+    sse.push_back(o.FinalSSE);
+    if (o.ReachedAllHits) {
+      ++summary.ReachedAllHits;
+      epochs.push_back(static_cast<double>(o.Epochs));
+      summary.EpochsLargest = std::max(summary.EpochsLargest, o.Epochs);
+    } else {
+      summary.StuckSeeds.push_back(o.Seed);
+    }
+  }
+  std::sort(epochs.begin(), epochs.end());
+  std::sort(sse.begin(), sse.end());
+  summary.EpochsMedian = Quantile(epochs, 0.5);
+  summary.EpochsLowerQuartile = Quantile(epochs, 0.25);
+  summary.EpochsUpperQuartile = Quantile(epochs, 0.75);
+  if (!sse.empty()) {
+    summary.SSEMedian = Quantile(sse, 0.5);
+    summary.SSESmallest = sse.front();
+    summary.SSELargest = sse.back();
+  }
+  return summary;
+}
+
+}  // namespace quorvel

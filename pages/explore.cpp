@@ -1,0 +1,494 @@
+#include "pages/explore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <charconv>
+
+#include "engine/network_view.h"
+#include "engine/repeated_runs.h"
+#include "frame/locale_text.h"
+#include "frame/twips.h"
+#include "pages/app.h"
+#include "pages/explore_export.h"
+#include "pages/explore_runs.h"
+#include "pages/explore_views.h"
+#include "pages/multilayer.h"
+
+namespace quorvel {
+namespace {
+
+constexpr PageFrame::Design kDesign{Explore::kDesignWidth, Explore::kDesignHeight, 330, 375};
+
+const char* const kHelp =
+    "Explore shows what the network does: its units and weights, the activity of a unit over two inputs, and "
+    "the error curve. The pictures follow the current weights and update live while the setup page trains. "
+    "Nothing here changes the network; the seed setting applies to the next training run.";
+
+template <class W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+std::optional<std::uint64_t> ReadSeed(const QString& text) {
+  const QByteArray digits = text.trimmed().toLatin1();
+  if (digits.isEmpty()) return std::nullopt;
+  std::uint64_t seed = 0;
+  const auto result = std::from_chars(digits.constData(), digits.constData() + digits.size(), seed);
+  if (result.ec != std::errc() || result.ptr != digits.constData() + digits.size()) return std::nullopt;
+  return seed;
+}
+
+}  // namespace
+
+Explore::Explore(App& app, QWidget* parent)
+    : Page(QStringLiteral("Explore"), QStringLiteral("Explore The Network -- Quorvel-lite"), kDesign, parent),
+      app_(app),
+      view_(std::make_unique<NetworkView>()) {
+  AskFileName = [this](const QString& caption, const QString& suggested, const QString& filter) {
+    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+  };
+  BuildControls();
+  FillChoices();
+  ShowSeed();
+  Frame().StartUp();
+}
+
+Explore::~Explore() = default;
+
+void Explore::BuildControls() {
+  // One container at the page's design size: the frame scrolls it as one control.
+  area_ = Named(new QWidget(this), "ExploreArea");
+  area_->setGeometry(TwipsRect(0, 0, kDesignWidth - kBorderWidthTwips, kDesignHeight - kBorderHeightTwips));
+  auto* columns = new QHBoxLayout(area_);
+
+  tabs_ = Named(new QTabWidget(area_), "Views");
+  diagram_ = Named(new NetworkDiagram, "NetworkDiagram");
+  surface_ = Named(new DecisionSurface, "DecisionSurface");
+  curve_ = Named(new ErrorCurve, "ErrorCurve");
+  tabs_->addTab(diagram_, QStringLiteral("Network Diagram"));
+  tabs_->addTab(surface_, QStringLiteral("Decision Surface"));
+  tabs_->addTab(curve_, QStringLiteral("Error Curve"));
+
+  // Repeated runs: its controls above its picture.
+  auto* runsPage = new QWidget;
+  auto* runsColumn = new QVBoxLayout(runsPage);
+  auto* runsRow = new QHBoxLayout;
+  runsRow->addWidget(new QLabel(QStringLiteral("Train")));
+  runsBox_ = Named(new QSpinBox, "RunsBox");
+  runsBox_->setRange(1, 10000);
+  runsBox_->setValue(20);
+  runsRow->addWidget(runsBox_);
+  runsRow->addWidget(new QLabel(QStringLiteral("networks from new random starts with these settings")));
+  runsRow->addStretch(1);
+  trainRuns_ = Named(new QPushButton(QStringLiteral("Train")), "TrainRuns");
+  cancelRuns_ = Named(new QPushButton(QStringLiteral("Cancel")), "CancelRuns");
+  cancelRuns_->setEnabled(false);
+  runsRow->addWidget(trainRuns_);
+  runsRow->addWidget(cancelRuns_);
+  runsColumn->addLayout(runsRow);
+  runsProgress_ = Named(new QProgressBar, "RunsProgress");
+  runsProgress_->setRange(0, 1);
+  runsProgress_->setValue(0);
+  runsColumn->addWidget(runsProgress_);
+  auto* runsBody = new QHBoxLayout;
+  runsView_ = Named(new RepeatedRunsView, "RepeatedRunsView");
+  runsBody->addWidget(runsView_, 1);
+  auto* stuckColumn = new QVBoxLayout;
+  stuckColumn->addWidget(new QLabel(QStringLiteral("Seeds of the runs that got stuck:")));
+  stuckSeeds_ = Named(new QListWidget, "StuckSeeds");
+  stuckSeeds_->setMaximumWidth(190);
+  stuckColumn->addWidget(stuckSeeds_, 1);
+  loadSeed_ = Named(new QPushButton(QStringLiteral("Load Seed To Watch Again")), "LoadSeed");
+  loadSeed_->setToolTip(QStringLiteral("Sets the chosen seed as the fixed seed, so that Start Training on the setup "
+                                       "page repeats that run"));
+  stuckColumn->addWidget(loadSeed_);
+  runsBody->addLayout(stuckColumn);
+  runsColumn->addLayout(runsBody, 1);
+  tabs_->addTab(runsPage, QStringLiteral("Repeated Runs"));
+  columns->addWidget(tabs_, 1);
+
+  // The side panel: help, what the views show, take away, seed.
+  auto* panel = Named(new QWidget(area_), "SidePanel");
+  panel->setFixedWidth(Px(4800));
+  auto* side = new QVBoxLayout(panel);
+  side->setContentsMargins(0, 0, 0, 0);
+  auto* help = Named(new QLabel(QString::fromLatin1(kHelp)), "HelpLabel");
+  help->setWordWrap(true);
+  side->addWidget(help);
+
+  auto* show = Named(new QGroupBox(QStringLiteral("Show")), "ShowFrame");
+  auto* form = new QFormLayout(show);
+  patternBox_ = Named(new QSpinBox, "PatternBox");
+  unitBox_ = Named(new QComboBox, "UnitBox");
+  xInputBox_ = Named(new QComboBox, "XInputBox");
+  yInputBox_ = Named(new QComboBox, "YInputBox");
+  logScale_ = Named(new QCheckBox(QStringLiteral("Logarithmic SSE scale")), "LogScale");
+  form->addRow(QStringLiteral("Pattern:"), patternBox_);
+  form->addRow(QStringLiteral("Unit:"), unitBox_);
+  form->addRow(QStringLiteral("Across:"), xInputBox_);
+  form->addRow(QStringLiteral("Up:"), yInputBox_);
+  form->addRow(logScale_);
+  side->addWidget(show);
+
+  auto* takeAway = Named(new QGroupBox(QStringLiteral("Take Away")), "TakeAwayFrame");
+  auto* takeColumn = new QVBoxLayout(takeAway);
+  savePicture_ = Named(new QPushButton(QStringLiteral("Save Picture")), "SavePicture");
+  copyPicture_ = Named(new QPushButton(QStringLiteral("Copy Picture")), "CopyPicture");
+  saveHistory_ = Named(new QPushButton(QStringLiteral("Save SSE History As CSV")), "SaveHistory");
+  saveResponses_ = Named(new QPushButton(QStringLiteral("Save Recorded Responses As CSV")), "SaveResponses");
+  savePicture_->setToolTip(QStringLiteral("The picture on show as PNG or SVG"));
+  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveResponses_}) takeColumn->addWidget(b);
+  side->addWidget(takeAway);
+
+  auto* seed = Named(new QGroupBox(QStringLiteral("Random Seed Of The Next Training Run")), "SeedFrame");
+  auto* seedColumn = new QVBoxLayout(seed);
+  seedFromClock_ = Named(new QRadioButton(QStringLiteral("seed: from the clock")), "SeedFromClock");
+  auto* fixedRow = new QHBoxLayout;
+  seedFixed_ = Named(new QRadioButton(QStringLiteral("fixed")), "SeedFixed");
+  seedBox_ = Named(new QLineEdit, "SeedBox");
+  fixedRow->addWidget(seedFixed_);
+  fixedRow->addWidget(seedBox_, 1);
+  lastSeedLabel_ = Named(new QLabel, "LastSeedLabel");
+  lastSeedLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  seedColumn->addWidget(seedFromClock_);
+  seedColumn->addLayout(fixedRow);
+  seedColumn->addWidget(lastSeedLabel_);
+  side->addWidget(seed);
+  side->addStretch(1);
+  columns->addWidget(panel);
+
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { RefreshView(static_cast<ViewId>(index)); });
+  auto refresh = [this] {
+    if (filling_) return;
+    for (bool& s : stale_) s = true;
+    RefreshView(static_cast<ViewId>(tabs_->currentIndex()));
+  };
+  connect(patternBox_, &QSpinBox::valueChanged, this, refresh);
+  connect(unitBox_, &QComboBox::currentIndexChanged, this, refresh);
+  connect(xInputBox_, &QComboBox::currentIndexChanged, this, refresh);
+  connect(yInputBox_, &QComboBox::currentIndexChanged, this, refresh);
+  connect(logScale_, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmic);
+  connect(savePicture_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save Picture"), QStringLiteral("explore.png"),
+               QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"),
+               [this](const QString& path) { return SavePictureTo(path); });
+  });
+  connect(copyPicture_, &QPushButton::clicked, this, &Explore::CopyPicture);
+  connect(saveHistory_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save SSE History As CSV"), QStringLiteral("sse-history.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveHistoryTo(path); });
+  });
+  connect(saveResponses_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save Recorded Responses As CSV"), QStringLiteral("responses.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveResponsesTo(path); });
+  });
+  connect(seedFromClock_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
+  connect(seedFixed_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
+  connect(seedBox_, &QLineEdit::editingFinished, this, [this] {
+    if (seedFixed_->isChecked()) SeedModeChanged();
+  });
+
+  batch_ = new RepeatedRunsBatch(this);
+  connect(trainRuns_, &QPushButton::clicked, this, &Explore::TrainRunsClick);
+  connect(cancelRuns_, &QPushButton::clicked, batch_, &RepeatedRunsBatch::Cancel);
+  connect(loadSeed_, &QPushButton::clicked, this, &Explore::LoadSeedClick);
+  connect(batch_, &RepeatedRunsBatch::Progress, this, [this](int finished, int runs) {
+    runsProgress_->setRange(0, runs);
+    runsProgress_->setValue(finished);
+  });
+  connect(batch_, &RepeatedRunsBatch::Done, this, &Explore::RunsDone);
+}
+
+void Explore::resizeEvent(QResizeEvent* event) {
+  Page::resizeEvent(event);
+  // The container grows with a window larger than the design size (the frame scrolls a smaller one).
+  const QSize design = TwipsSize(kDesignWidth - kBorderWidthTwips, kDesignHeight - kBorderHeightTwips);
+  area_->resize(std::max(design.width(), width()), std::max(design.height(), height()));
+}
+
+// Fills the choice boxes for the network's layer sizes, keeping the choices where they still fit.
+void Explore::FillChoices() {
+  const NetworkState& s = app_.State();
+  filling_ = true;
+  patternBox_->setRange(s.NumPatterns > 0 ? 1 : 0, std::max(s.NumPatterns, 0));
+  if (filledFor_[0] != s.NumInputs || filledFor_[1] != s.NumHidden || filledFor_[2] != s.NumOutputs) {
+    const int unit = unitBox_->currentIndex(), x = xInputBox_->currentIndex(), y = yInputBox_->currentIndex();
+    unitBox_->clear();
+    xInputBox_->clear();
+    yInputBox_->clear();
+    for (int o = 1; o <= s.NumOutputs; ++o) unitBox_->addItem(QStringLiteral("Output unit %1").arg(o), o);
+    for (int h = 1; h <= s.NumHidden; ++h) unitBox_->addItem(QStringLiteral("Hidden unit %1").arg(h), -h);
+    for (int i = 1; i <= s.NumInputs; ++i) {
+      xInputBox_->addItem(QStringLiteral("Input %1").arg(i), i);
+      yInputBox_->addItem(QStringLiteral("Input %1").arg(i), i);
+    }
+    const bool same = filledFor_[0] == s.NumInputs;
+    unitBox_->setCurrentIndex(unit >= 0 && unit < unitBox_->count() && same ? unit : 0);
+    xInputBox_->setCurrentIndex(same && x >= 0 && x < s.NumInputs ? x : 0);
+    yInputBox_->setCurrentIndex(same && y >= 0 && y < s.NumInputs ? y : std::min(1, s.NumInputs - 1));
+    filledFor_[0] = s.NumInputs;
+    filledFor_[1] = s.NumHidden;
+    filledFor_[2] = s.NumOutputs;
+  }
+  filling_ = false;
+}
+
+bool Explore::Showing() const { return isVisible() && !isMinimized(); }
+
+void Explore::RefreshViews() {
+  FillChoices();
+  for (bool& s : stale_) s = true;
+  RefreshView(static_cast<ViewId>(tabs_->currentIndex()));
+}
+
+void Explore::RefreshView(ViewId id) {
+  if (!Showing()) return;
+  const int index = static_cast<int>(id);
+  if (index < 0 || index > 3 || !stale_[index]) return;
+  stale_[index] = false;
+  const NetworkState& s = app_.State();
+  switch (id) {
+    case ViewId::Diagram:
+      ++computeCount_;
+      diagram_->Refresh(s, *view_, patternBox_->value());
+      break;
+    case ViewId::Surface: {
+      ++computeCount_;
+      const int unit = unitBox_->currentData().toInt();
+      surface_->Refresh(s, *view_, unit < 0 ? Layer::Hidden : Layer::Output, std::abs(unit),
+                        xInputBox_->currentData().toInt(), yInputBox_->currentData().toInt(), patternBox_->value());
+      break;
+    }
+    case ViewId::Curve:
+      ++computeCount_;
+      curve_->Refresh(s);
+      break;
+    case ViewId::Runs:
+      break;
+  }
+}
+
+void Explore::showEvent(QShowEvent* event) {
+  Page::showEvent(event);
+  RefreshViews();
+}
+
+void Explore::OnActivate() {
+  // A run in progress refreshes the views itself; between runs the page follows the state.
+  if (running_) return;
+  RefreshViews();
+  ShowSeed();
+}
+
+void Explore::ShowView(ViewId view) { tabs_->setCurrentIndex(static_cast<int>(view)); }
+
+ExploreView* Explore::View(ViewId view) const {
+  switch (view) {
+    case ViewId::Diagram: return diagram_;
+    case ViewId::Surface: return surface_;
+    case ViewId::Curve: return curve_;
+    case ViewId::Runs: return runsView_;
+  }
+  return diagram_;
+}
+
+// --- The run in progress ---------------------------------------------------------------------
+
+void Explore::WatchRunStarted() {
+  SetRunInProgress(true);
+  curve_->RunStarted();
+  sinceLive_.start();
+  if (!Showing()) return;
+  RefreshViews();
+}
+
+void Explore::WatchPrintout(const Printout& printout) {
+  if (!isVisible()) return;
+  curve_->AddPrintout(printout.EpochsDone, printout.TotalSSE);
+}
+
+void Explore::WatchRedraw() {
+  if (!Showing() || sinceLive_.elapsed() < kLiveIntervalMs) return;
+  sinceLive_.start();
+  for (bool& s : stale_) s = true;
+  RefreshView(static_cast<ViewId>(tabs_->currentIndex()));
+}
+
+void Explore::WatchRunEnded(const Printout&, bool stoppedByUser) {
+  SetRunInProgress(false);
+  curve_->RunEnded(stoppedByUser);
+  if (!Showing()) return;
+  ShowSeed();
+  RefreshViews();
+}
+
+bool Explore::AcceptsInputDuringRun(const QObject* target) const {
+  if (target == nullptr) return false;
+  if (target->isWidgetType()) {
+    // The page's own controls, and the pop-up lists of its choice boxes.
+    for (const QWidget* w = static_cast<const QWidget*>(target); w != nullptr; w = w->parentWidget())
+      if (w == this) return true;
+    return false;
+  }
+  if (target->isWindowType()) {
+    for (const QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() == target) return AcceptsInputDuringRun(top);
+  }
+  return false;
+}
+
+// Nothing that saves through a dialog, trains or changes the seed is usable during a run.
+void Explore::SetRunInProgress(bool running) {
+  running_ = running;
+  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveResponses_, seedFromClock_,
+                                                    seedFixed_, seedBox_, loadSeed_})
+    w->setEnabled(!running);
+  trainRuns_->setEnabled(!running && !batch_->Running());
+}
+
+// --- Seed ------------------------------------------------------------------------------------
+
+void Explore::ShowSeed() {
+  const NetworkState& s = app_.State();
+  const std::optional<std::uint64_t> fixed = s.Random.FixedSeed();
+  seedFromClock_->setChecked(!fixed);
+  seedFixed_->setChecked(fixed.has_value());
+  if (fixed) seedBox_->setText(QString::number(*fixed));
+  lastSeedLabel_->setText(s.LastStartSeed == 0 && s.EpochsDone == 0
+                              ? QStringLiteral("Seed of the last fresh start:\nnone yet")
+                              : QStringLiteral("Seed of the last fresh start:\n%1").arg(s.LastStartSeed));
+}
+
+void Explore::SeedModeChanged() {
+  NetworkState& s = app_.State();
+  if (seedFromClock_->isChecked()) {
+    s.Random.SetFixedSeed(std::nullopt);
+    return;
+  }
+  if (seedBox_->text().trimmed().isEmpty() && s.LastStartSeed != 0)
+    seedBox_->setText(QString::number(s.LastStartSeed));
+  const std::optional<std::uint64_t> seed = ReadSeed(seedBox_->text());
+  if (!seed) {
+    app_.Ui().Message(this,
+                      QStringLiteral("The fixed seed must be a whole number from 0 to 18446744073709551615; \"%1\" is "
+                                     "not. The seed stays as it was.")
+                          .arg(seedBox_->text()),
+                      QStringLiteral("Seed"), MessageIcon::Exclamation);
+    ShowSeed();
+    return;
+  }
+  s.Random.SetFixedSeed(*seed);
+}
+
+// --- Take away -------------------------------------------------------------------------------
+
+bool Explore::SaveFile(const QString& path, const QString& title, const std::function<std::optional<QString>()>& save) {
+  const std::optional<QString> failure = save();
+  if (failure) app_.Ui().Message(this, *failure, title, MessageIcon::Exclamation);
+  (void)path;
+  return !failure;
+}
+
+void Explore::AskAndSave(const QString& caption, const QString& suggested, const QString& filter,
+                         const std::function<bool(const QString&)>& save) {
+  if (running_) return;
+  const QString path = AskFileName ? AskFileName(caption, suggested, filter) : QString();
+  if (!path.isEmpty()) save(path);
+}
+
+bool Explore::SavePictureTo(const QString& path) {
+  ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
+  return SaveFile(path, QStringLiteral("Save Picture"), [&] { return SavePicture(*view, path); });
+}
+
+void Explore::CopyPicture() {
+  QApplication::clipboard()->setImage(View(static_cast<ViewId>(tabs_->currentIndex()))->Picture());
+}
+
+bool Explore::SaveHistoryTo(const QString& path) {
+  const QByteArray csv = SSEHistoryCsv(app_.State());
+  return SaveFile(path, QStringLiteral("Save SSE History"), [&] {
+    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
+  });
+}
+
+bool Explore::SaveResponsesTo(const QString& path) {
+  const QByteArray csv = ResponsesCsv(app_.State());
+  return SaveFile(path, QStringLiteral("Save Recorded Responses"), [&] {
+    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
+  });
+}
+
+// --- Repeated runs ---------------------------------------------------------------------------
+
+void Explore::TrainRunsClick() {
+  if (running_ || batch_->Running()) return;
+  auto* setup = app_.FindAs<Multilayer>(PageId::Multilayer);
+  if (setup == nullptr) {
+    app_.Ui().Message(this, QStringLiteral("Repeated runs take their settings from the setup page: open it first."),
+                      QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
+    return;
+  }
+  // The runs train copies: the network on show stays as it is.
+  auto prototype = std::make_unique<NetworkState>(app_.State());
+  prototype->FreshStart = true;
+  const ValidationResult checked = ValidateTrainingSetup(*prototype, setup->CurrentEntries(), UserSeparators());
+  if (!checked.Ok) {
+    app_.Ui().Show(this, checked.Message);
+    return;
+  }
+  const std::optional<std::uint64_t> fixed = app_.State().Random.FixedSeed();
+  const std::uint64_t firstSeed = fixed ? *fixed : RandomGenerator::ClockSeed();
+  stuckSeeds_->clear();
+  runsView_->SetOutcomes({});
+  runsProgress_->setRange(0, runsBox_->value());
+  runsProgress_->setValue(0);
+  trainRuns_->setEnabled(false);
+  cancelRuns_->setEnabled(true);
+  batch_->Start(std::move(prototype), runsBox_->value(), firstSeed);
+}
+
+void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
+  runsView_->SetOutcomes(outcomes);
+  for (const RepeatedRunOutcome& o : outcomes)
+    if (o.Completed && !o.ReachedAllHits) stuckSeeds_->addItem(QString::number(o.Seed));
+  if (stuckSeeds_->count() > 0) stuckSeeds_->setCurrentRow(0);
+  cancelRuns_->setEnabled(false);
+  trainRuns_->setEnabled(!running_);
+}
+
+void Explore::LoadSeedClick() {
+  if (running_) return;
+  const QListWidgetItem* item = stuckSeeds_->currentItem();
+  const std::optional<std::uint64_t> seed = item ? ReadSeed(item->text()) : std::nullopt;
+  if (!seed) {
+    app_.Ui().Message(this, QStringLiteral("Choose a seed from the list first."), QStringLiteral("Load Seed"),
+                      MessageIcon::Exclamation);
+    return;
+  }
+  app_.State().Random.SetFixedSeed(*seed);
+  ShowSeed();
+  app_.Ui().Message(this,
+                    QStringLiteral("The fixed seed is now %1: Start Training on the setup page repeats that run.")
+                        .arg(*seed),
+                    QStringLiteral("Load Seed"), MessageIcon::Information);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,113 @@
+#include "pages/explore_export.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <charconv>
+
+#include "pages/explore_views.h"
+
+namespace quorvel {
+
+QString CsvField(const QString& text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+      !text.contains(QLatin1Char('\n')))
+    return text;
+  QString quoted = text;
+  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString CsvNumber(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+namespace {
+
+// Rows end in CRLF, as RFC 4180 writes them.
+void AddRow(QByteArray& csv, const QStringList& fields) {
+  QStringList quoted;
+  for (const QString& f : fields) quoted << CsvField(f);
+  csv += quoted.join(QLatin1Char(',')).toUtf8();
+  csv += "\r\n";
+}
+
+}  // namespace
+
+QByteArray SSEHistoryCsv(const NetworkState& state) {
+  QByteArray csv;
+  AddRow(csv, {QStringLiteral("Epoch"), QStringLiteral("Total SSE")});
+  for (int k = 1; k <= state.SSEHistoryCount && k <= kMaxHistory; ++k)
+    AddRow(csv, {CsvNumber(state.SSEHistory[static_cast<std::size_t>(k)].Epoch),
+                 CsvNumber(state.SSEHistory[static_cast<std::size_t>(k)].SSE)});
+  return csv;
+}
+
+QByteArray ResponsesCsv(const NetworkState& state) {
+  QByteArray csv;
+  QStringList header{QStringLiteral("Pattern")};
+  for (int i = 1; i <= state.NumInputs; ++i) header << QStringLiteral("Input %1").arg(i);
+  for (int o = 1; o <= state.NumOutputs; ++o) header << QStringLiteral("Target %1").arg(o);
+  for (int o = 1; o <= state.NumOutputs; ++o) header << QStringLiteral("Output %1").arg(o);
+  for (int h = 1; h <= state.NumHidden; ++h) header << QStringLiteral("Hidden %1").arg(h);
+  AddRow(csv, header);
+  // Only what the tables hold: a pattern set read after the recording may be larger.
+  const auto fits = [](const Matrix& m, int rows, int cols) { return m.LastRow() >= rows && m.LastCol() >= cols; };
+  const bool ok = fits(state.InputPatterns, state.NumPatterns, state.NumInputs) &&
+                  fits(state.TargetPatterns, state.NumPatterns, state.NumOutputs) &&
+                  fits(state.OutputResponses, state.NumPatterns, state.NumOutputs) &&
+                  (state.NumHidden == 0 || fits(state.HiddenResponses, state.NumPatterns, state.NumHidden));
+  if (!ok) return csv;
+  for (int p = 1; p <= state.NumPatterns; ++p) {
+    QStringList row{QString::number(p)};
+    for (int i = 1; i <= state.NumInputs; ++i) row << CsvNumber(state.InputPatterns(p, i));
+    for (int o = 1; o <= state.NumOutputs; ++o) row << CsvNumber(state.TargetPatterns(p, o));
+    for (int o = 1; o <= state.NumOutputs; ++o) row << CsvNumber(state.OutputResponses(p, o));
+    for (int h = 1; h <= state.NumHidden; ++h) row << CsvNumber(state.HiddenResponses(p, h));
+    AddRow(csv, row);
+  }
+  return csv;
+}
+
+std::optional<QString> WriteWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write) {
+  const QString name = QFileInfo(path).fileName();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return QStringLiteral("Could not write the file %1: %2").arg(name, file.errorString());
+  if (!write(file)) {
+    file.cancelWriting();
+    return QStringLiteral("Could not write the file %1: the data could not be written; the file was not changed.")
+        .arg(name);
+  }
+  if (!file.commit())
+    return QStringLiteral("Could not write the file %1: %2; the file was not changed.").arg(name, file.errorString());
+  return std::nullopt;
+}
+
+std::optional<QString> SavePicture(const ExploreView& view, const QString& path) {
+  const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+  return WriteWholeFile(path, [&](QIODevice& device) {
+    if (!svg) return view.Picture().save(&device, "PNG");
+    // The SVG is made in memory first, so that a painter failure writes nothing.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    const QSize size = view.PictureSize();
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(QStringLiteral("Quorvel-lite"));
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    view.Render(painter, size);
+    if (!painter.end()) return false;
+    return device.write(buffer.data()) == buffer.size();
+  });
+}
+
+}  // namespace quorvel

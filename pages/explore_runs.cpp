@@ -1,0 +1,144 @@
+#include "pages/explore_runs.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+RepeatedRunsView::RepeatedRunsView(QWidget* parent) : ExploreView(parent) {}
+
+void RepeatedRunsView::SetOutcomes(std::vector<RepeatedRunOutcome> outcomes) {
+  outcomes_ = std::move(outcomes);
+  summary_ = SummarizeRuns(outcomes_);
+  update();
+}
+
+std::vector<int> RepeatedRunsView::Histogram(std::vector<double>* upperEdges) const {
+  std::vector<int> bins(kBins, 0);
+  const double largest = std::max<double>(summary_.EpochsLargest, 1.0);
+  const double width = std::ceil(largest / kBins);
+  for (const RepeatedRunOutcome& o : outcomes_) {
+    if (!o.Completed || !o.ReachedAllHits) continue;
+    const int bin = std::clamp(static_cast<int>(std::ceil(o.Epochs / width)) - 1, 0, kBins - 1);
+    ++bins[static_cast<std::size_t>(bin)];
+  }
+  if (upperEdges) {
+    upperEdges->clear();
+    for (int b = 1; b <= kBins; ++b) upperEdges->push_back(width * b);
+  }
+  return bins;
+}
+
+QStringList RepeatedRunsView::SummaryLines() const {
+  const RepeatedRunsSummary& s = summary_;
+  const QLocale locale;
+  QStringList lines;
+  if (s.Runs == 0) return lines;
+  lines << QStringLiteral("%1 of %2 runs reached all hits (%3 completed).")
+               .arg(s.ReachedAllHits)
+               .arg(s.Runs)
+               .arg(s.Completed);
+  if (s.ReachedAllHits > 0)
+    lines << QStringLiteral("Epochs needed: median %1, quartiles %2 and %3, largest %4.")
+                 .arg(locale.toString(s.EpochsMedian, 'g', 6), locale.toString(s.EpochsLowerQuartile, 'g', 6),
+                      locale.toString(s.EpochsUpperQuartile, 'g', 6), locale.toString(s.EpochsLargest));
+  if (s.Completed > 0)
+    lines << QStringLiteral("Final total SSE: median %1, from %2 to %3.")
+                 .arg(locale.toString(s.SSEMedian, 'g', 4), locale.toString(s.SSESmallest, 'g', 4),
+                      locale.toString(s.SSELargest, 'g', 4));
+  lines << (s.StuckSeeds.empty() ? QStringLiteral("No run got stuck.")
+                                 : QStringLiteral("%1 runs got stuck; their seeds are listed beside.").arg(s.StuckSeeds.size()));
+  return lines;
+}
+
+void RepeatedRunsView::Render(QPainter& painter, const QSize& size) const {
+  painter.setPen(Qt::black);
+  if (outcomes_.empty()) {
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Train N networks from new random starts with these settings: the histogram of "
+                                    "the epochs they needed appears here."));
+    return;
+  }
+  const QStringList lines = SummaryLines();
+  const int textHeight = 20 * static_cast<int>(lines.size()) + 8;
+  for (int k = 0; k < lines.size(); ++k) painter.drawText(QRectF(10, 6 + 20 * k, size.width() - 20, 20), Qt::AlignLeft, lines[k]);
+  std::vector<double> edges;
+  const std::vector<int> bins = Histogram(&edges);
+  const int tallest = std::max(1, *std::max_element(bins.begin(), bins.end()));
+  const QRectF area(60, textHeight + 20, std::max(size.width() - 80.0, 10.0), std::max(size.height() - textHeight - 70.0, 10.0));
+  painter.drawRect(area);
+  const double barWidth = area.width() / kBins;
+  for (int b = 0; b < kBins; ++b) {
+    const double h = area.height() * bins[static_cast<std::size_t>(b)] / tallest;
+    const QRectF bar(area.left() + b * barWidth + 2, area.bottom() - h, barWidth - 4, h);
+    painter.fillRect(bar, QColor(33, 102, 172));
+    if (bins[static_cast<std::size_t>(b)] > 0)
+      painter.drawText(QRectF(bar.left(), bar.top() - 18, bar.width(), 16), Qt::AlignCenter,
+                       QString::number(bins[static_cast<std::size_t>(b)]));
+  }
+  const QLocale locale;
+  for (int b = 0; b <= kBins; b += 3) {
+    const double x = area.left() + b * barWidth;
+    painter.drawText(QRectF(x - 40, area.bottom() + 2, 80, 18), Qt::AlignCenter,
+                     locale.toString(b == 0 ? 0.0 : edges[static_cast<std::size_t>(b - 1)], 'g', 6));
+  }
+  painter.drawText(QRectF(area.left(), area.bottom() + 22, area.width(), 20), Qt::AlignCenter,
+                   QStringLiteral("Epochs needed to reach all hits"));
+  painter.save();
+  painter.translate(16, area.center().y());
+  painter.rotate(-90);
+  painter.drawText(QRectF(-area.height() / 2, -10, area.height(), 20), Qt::AlignCenter, QStringLiteral("Runs"));
+  painter.restore();
+}
+
+RepeatedRunsBatch::RepeatedRunsBatch(QObject* parent) : QObject(parent) {
+  poll_.setInterval(100);
+  connect(&poll_, &QTimer::timeout, this, &RepeatedRunsBatch::Poll);
+}
+
+RepeatedRunsBatch::~RepeatedRunsBatch() {
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void RepeatedRunsBatch::Start(std::unique_ptr<NetworkState> prototype, int runs, std::uint64_t firstSeed) {
+  if (running_) return;
+  prototype_ = std::move(prototype);
+  runs_ = runs;
+  cancel_ = false;
+  workerDone_ = false;
+  finished_ = 0;
+  running_ = true;
+  outcomes_.clear();
+  worker_ = std::thread([this, runs, firstSeed] {
+    outcomes_ = TrainRepeatedRuns(*prototype_, runs, firstSeed, 0, [this](int done) {
+      // Workers report at the same time; the count shown only grows.
+      int shown = finished_.load();
+      while (shown < done && !finished_.compare_exchange_weak(shown, done)) {
+      }
+    }, cancel_);
+    workerDone_ = true;
+  });
+  poll_.start();
+}
+
+void RepeatedRunsBatch::Poll() {
+  emit Progress(finished_.load(), runs_);
+  if (!workerDone_.load()) return;
+  if (worker_.joinable()) worker_.join();
+  poll_.stop();
+  running_ = false;
+  prototype_.reset();
+  emit Done(outcomes_);
+}
+
+void RepeatedRunsBatch::Wait() {
+  while (running_) {
+    if (worker_.joinable()) worker_.join();
+    Poll();
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,29 @@
+#pragma once
+// What the setup page tells an open Explore page about a training run in progress, so that its
+// views follow the run live. The run calls these on the user-interface thread from inside its
+// click handler; a watcher that is hidden does nothing in them.
+
+#include <QObject>
+
+#include "engine/training_run.h"
+
+namespace quorvel {
+
+class RunWatcher {
+ public:
+  virtual ~RunWatcher() = default;
+  // A run starts (fresh or continued) on the network now in the state.
+  virtual void WatchRunStarted() = 0;
+  // A printout of the run; called as often as the run prints, so it must cost next to nothing.
+  virtual void WatchPrintout(const Printout& printout) = 0;
+  // The setup page is about to let the window system repaint (about 30 times a second); the
+  // watcher redraws its views from the state at most about 20 times a second.
+  virtual void WatchRedraw() = 0;
+  // The run ended; `stoppedByUser` when the Stop button or Escape ended it.
+  virtual void WatchRunEnded(const Printout& final, bool stoppedByUser) = 0;
+  // Whether user input to `target` goes through while the run holds input off everywhere else:
+  // true for the watcher's own controls, which only choose what the views show.
+  virtual bool AcceptsInputDuringRun(const QObject* target) const = 0;
+};
+
+}  // namespace quorvel
