@@ -12,9 +12,16 @@ function(quorvel_install_folder)
   set_property(GLOBAL APPEND PROPERTY QUORVEL_INSTALL_FOLDERS ${ARGN})
 endfunction()
 
-# Installs programs into the installation folder.
-function(quorvel_install_program)
-  install(TARGETS ${ARGN} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER})
+# Installs a program into the installation folder. With COMMAND <name> it also puts down
+# <prefix>/bin/<name>, a relative link to the program (so it survives DESTDIR and a moved prefix).
+function(quorvel_install_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMAND" "")
+  install(TARGETS ${target} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER})
+  if(arg_COMMAND)
+    install(CODE "set(QUORVEL_COMMAND_NAME \"${arg_COMMAND}\")
+set(QUORVEL_COMMAND_TARGET \"../${QUORVEL_INSTALL_FOLDER}/$<TARGET_FILE_NAME:${target}>\")
+include(\"${PROJECT_SOURCE_DIR}/packaging/install-command.cmake\")")
+  endif()
 endfunction()
 
 # The first install step: notes which of those folders exist before this install.

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "tests/uninstall/safe_scratch.h"
@@ -253,7 +255,7 @@ class InstallTest : public QObject {
         << QStringList{"share/", "share/applications/", "share/applications/someone-else.desktop", "share/quorvel-lite/",
                        "share/quorvel-lite/examples -> OUTSIDE/examples"};
     QTest::newRow("a file that cannot be removed is named")
-        << "read-only" << QStringList{"share/quorvel-lite/examples/xor.net: cannot be removed: Permission denied",
+        << "read-only" << QStringList{"share/quorvel-lite/examples/xor.net: cannot be removed: EACCES",
                                       "share/quorvel-lite/examples: is not empty, so it stays"}
         << QStringList{};  // checked below: the read-only folder keeps every example
   }
@@ -318,7 +320,8 @@ class InstallTest : public QObject {
     ::chmod(QFile::encodeName(examples).constData(), 0755);
     QCOMPARE(run.Code, 1);  // something stays
     for (QString line : said) {
-      line = line.replace("OUTSIDE", outside);
+      // The system's reason comes in the user's language, as the uninstaller shows it.
+      line = line.replace("OUTSIDE", outside).replace("EACCES", QString::fromLocal8Bit(std::strerror(EACCES)));
       if (!line.startsWith('/')) line = prefix + "/" + line;
       QVERIFY2(run.Output.contains(line), qPrintable(line + "\nin:\n" + run.Output));
     }
