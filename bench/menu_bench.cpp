@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,16 +25,20 @@
 namespace quorvel::bench {
 namespace {
 
-NetworkState& WideNetwork() {
-  static auto s = [] {
-    auto state = MakeBenchNetwork(kWideImages, kIntDev);
-    state->OutputResponses.Allocate(state->NumPatterns, state->NumOutputs);
-    state->HiddenResponses.Allocate(state->NumPatterns, state->NumHidden);
-    RecordNetworkResponses(*state);
-    return state;
-  }();
-  return *s;
+// The trained-looking networks, built once: 0 is 784-1000-10 x 3000, 1 is 784-100-10 x 3000.
+NetworkState& NetworkOf(int index) {
+  static std::unique_ptr<NetworkState> made[2];
+  if (!made[index]) {
+    made[index] = MakeBenchNetwork(index == 0 ? kWideImages : kImages, kIntDev);
+    NetworkState& state = *made[index];
+    state.OutputResponses.Allocate(state.NumPatterns, state.NumOutputs);
+    state.HiddenResponses.Allocate(state.NumPatterns, state.NumHidden);
+    RecordNetworkResponses(state);
+  }
+  return *made[index];
 }
+
+NetworkState& WideNetwork() { return NetworkOf(0); }
 
 // Seconds per pattern (shown with an SI prefix: 29.1u is 29.1 microseconds).
 void Patterns(benchmark::State& bm, std::int64_t perIteration) {
@@ -42,14 +47,15 @@ void Patterns(benchmark::State& bm, std::int64_t perIteration) {
                                                        benchmark::Counter::kInvert);
 }
 
+// Argument: 0 for 784-1000-10, 1 for 784-100-10.
 void MeasuringPass(benchmark::State& bm) {
-  NetworkState& s = WideNetwork();
+  NetworkState& s = NetworkOf(static_cast<int>(bm.range(0)));
   for (auto _ : bm) benchmark::DoNotOptimize(MeasureNetwork(s));
   Patterns(bm, s.NumPatterns);
 }
 
 void RecordResponses(benchmark::State& bm) {
-  NetworkState& s = WideNetwork();
+  NetworkState& s = NetworkOf(static_cast<int>(bm.range(0)));
   for (auto _ : bm) {
     RecordNetworkResponses(s);
     benchmark::DoNotOptimize(s.TotalSSE);
@@ -112,8 +118,8 @@ void ExactCells(benchmark::State& bm) {
   PerCell(bm, DefaultSectionCells(s), bytes);
 }
 
-BENCHMARK(MeasuringPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(RecordResponses)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeasuringPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordResponses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Report)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExactCells)->Unit(benchmark::kMillisecond);
 

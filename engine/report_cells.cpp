@@ -1,7 +1,6 @@
 #include "engine/report_cells.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -32,36 +31,47 @@ bool ExactCents(double value, unsigned long long& cents) {
   return true;
 }
 
-void AppendSignedValue(std::string& out, double value, std::string_view decimal, char after) {
+void SignedCells::Add(double value, char after) {
   unsigned long long cents = 0;
-  if (!ExactCents(value, cents)) {
-    // Large values and NaN or infinities: the exact conversion.
-    out.append(SignedValueText(value, NumberSeparators{std::string(decimal), ","}));
-    out.push_back(after);
+  if (!ExactCents(value, cents) || decimal_.size() > kBuffer / 4) {
+    // Large values, NaN and infinities, and separators no locale has: the exact conversion.
+    Flush();
+    out_.append(SignedValueText(value, NumberSeparators{std::string(decimal_), ","}));
+    out_.push_back(after);
     return;
   }
-  // Sign, integer digits without a leading zero, separator, two decimals, `after`: at most
-  // 1 + 11 + separator + 3 bytes (cents < 2^32 * 100 + 1 < 10^12).
-  char buf[16 + 16];
-  char* const end = buf + sizeof buf;
+  if (kBuffer - used_ < kLongestDigits + decimal_.size()) Flush();
+  // Digits written backwards from the end of a scratch area: their count is known only at the end.
+  char digits[kLongestDigits];
+  char* const end = digits + kLongestDigits;
   char* p = end;
   *--p = after;
-  const unsigned long long units = cents / 100;
   const unsigned two = static_cast<unsigned>(cents % 100);
   *--p = static_cast<char>('0' + two % 10);
   *--p = static_cast<char>('0' + two / 10);
-  if (decimal.size() <= 16) {
-    p -= decimal.size();
-    std::memcpy(p, decimal.data(), decimal.size());
+  char* const fraction = p;
+  for (unsigned long long u = cents / 100; u != 0; u /= 10) *--p = static_cast<char>('0' + u % 10);
+  char* q = buffer_ + used_;
+  *q++ = value < 0 ? '-' : '+';
+  while (p != fraction) *q++ = *p++;
+  if (decimal_.size() == 1) {
+    *q++ = decimal_[0];
   } else {
-    // A separator longer than any locale's: written in two steps.
-    out.push_back(value < 0 ? '-' : '+');
-    out.append(units == 0 ? "" : std::to_string(units)).append(decimal).append(p, end);
-    return;
+    std::memcpy(q, decimal_.data(), decimal_.size());
+    q += decimal_.size();
   }
-  for (unsigned long long u = units; u != 0; u /= 10) *--p = static_cast<char>('0' + u % 10);
-  *--p = value < 0 ? '-' : '+';
-  out.append(p, static_cast<std::size_t>(end - p));
+  std::memcpy(q, fraction, 3);
+  used_ = static_cast<std::size_t>(q + 3 - buffer_);
+}
+
+void SignedCells::Flush() {
+  out_.append(buffer_, used_);
+  used_ = 0;
+}
+
+void AppendSignedValue(std::string& out, double value, std::string_view decimal, char after) {
+  SignedCells cells(out, decimal);
+  cells.Add(value, after);
 }
 
 }  // namespace quorvel::report_cells

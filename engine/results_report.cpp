@@ -59,7 +59,10 @@ class ReportText {
 
   void SignedRow(std::string_view label, int count, auto valueOf) {
     BeginRow(label);
-    for (int i = 1; i <= count; ++i) report_cells::AppendSignedValue(out_, valueOf(i), separators_.Decimal, '\t');
+    {
+      report_cells::SignedCells cells(out_, separators_.Decimal);
+      for (int i = 1; i <= count; ++i) cells.Add(valueOf(i), '\t');
+    }
     EndRow();
   }
 

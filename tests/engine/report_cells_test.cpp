@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,7 +78,26 @@ TEST_P(ReportCellsTest, GivesTheExactTextForEveryGeneratedValue) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Point, comma, a two-byte separator (Arabic), and one longer than the writer's own buffer.
+// The same values as the cells of one long row: the writer's buffer fills and is appended many
+// times over, and a value of the exact path in between appends what was buffered first.
+TEST_P(ReportCellsTest, OneWriterOverAllValuesGivesTheExactTexts) {
+  const NumberSeparators separators{GetParam(), "'"};
+  std::string out = "Pattern 1\t", expected = out;
+  {
+    report_cells::SignedCells cells(out, separators.Decimal);
+    for (double v : GeneratedValues()) {
+      cells.Add(v, '\t');
+      expected += SignedValueText(v, separators) + '\t';
+    }
+  }
+  ASSERT_EQ(out.size(), expected.size());
+  const auto first = std::mismatch(out.begin(), out.end(), expected.begin());
+  EXPECT_TRUE(first.first == out.end()) << "first difference at byte " << (first.first - out.begin()) << ": \""
+                                        << out.substr(static_cast<std::size_t>(first.first - out.begin()), 40)
+                                        << "\"";
+}
+
+// Point, comma, a two-byte separator (Arabic), and one longer than any locale's.
 INSTANTIATE_TEST_SUITE_P(Separators, ReportCellsTest,
                          testing::Values(".", ",", "\u066B", "<a separator of many bytes>"));
 
@@ -88,6 +108,11 @@ TEST(ReportCellsAppend, ContinuesTheTextAndEndsWithTheGivenCharacter) {
   report_cells::AppendSignedValue(out, -1234.5, ".", '|');
   report_cells::AppendSignedValue(out, -0.001, ".", '|');
   EXPECT_EQ(out, "HID 1\t+,13\t-1234.50|-.00|");
+  // A separator longer than a quarter of the writer's buffer takes the exact conversion.
+  const std::string huge(1500, ',');
+  out.clear();
+  report_cells::AppendSignedValue(out, -2.5, huge, '\t');
+  EXPECT_EQ(out, "-2" + huge + "50\t");
 }
 
 }  // namespace
