@@ -318,7 +318,9 @@ void Explore::WatchRunStarted() {
   // of the network before it.
   sinceLive_.start();
   liveIntervalMs_ = kLiveIntervalMs;
-  if (Showing()) FillChoices();
+  if (!Showing()) return;
+  FillChoices();
+  ShowSeed();
 }
 
 void Explore::WatchPrintout(const Printout& printout) {

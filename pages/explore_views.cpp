@@ -426,7 +426,7 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
   painter.drawText(QRectF(0, 4, size.width(), 22), Qt::AlignCenter,
                    title_ + (heldNote_.isEmpty() ? QString() : QStringLiteral("  (") + heldNote_ + QStringLiteral(")")));
   painter.drawText(QRectF(area.left() - 30, area.bottom() + 2, 60, 18), Qt::AlignCenter, Number(r.XMin));
-  painter.drawText(QRectF(area.right() - 30, area.bottom() + 2, 60, 18), Qt::AlignCenter, Number(r.XMax));
+  painter.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, 18), Qt::AlignRight | Qt::AlignVCenter, Number(r.XMax));
   painter.drawText(QRectF(area.left(), area.bottom() + 20, area.width(), 20), Qt::AlignCenter, xLabel_);
   painter.drawText(QRectF(0, area.top() - 8, area.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter, Number(r.YMax));
   painter.drawText(QRectF(0, area.bottom() - 10, area.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter, Number(r.YMin));
