@@ -8,6 +8,14 @@ bool NetworkView::Prepare(const NetworkState& state) {
   ready_ = NetworkFitsPatternSet(state);
   if (!ready_) return false;
   w_.Prepare(state);
+  // Lanes that hold no unit (slot 0, the padding of the last chunk) are computed with the units
+  // and thrown away. With a threshold of 0 their argument of exp is exactly 0, which the inline
+  // exp leaves to the library call for the whole chunk; 1 keeps them on the fast path. No lane
+  // of a unit changes, so every unit's activity keeps its bits.
+  for (kernels::LayerLanes* layer : {&w_.hidden, &w_.output}) {
+    layer->thr[0] = 1.0;
+    for (int lane = layer->last + 1; lane < layer->chunks * kernels::kChunk; ++lane) layer->thr[lane] = 1.0;
+  }
   x_.assign(static_cast<std::size_t>(state.NumInputs) + 1, 0.0);
   return true;
 }
@@ -48,25 +56,76 @@ bool NetworkView::PresentPattern(const NetworkState& state, int p) {
 }
 
 bool NetworkView::ComputeSurface(const NetworkState& state, const SurfaceRequest& r, std::vector<double>& cells) {
+  using namespace kernels;
   cells.clear();
   const int layerSize = r.UnitLayer == Layer::Hidden ? state.NumHidden : state.NumOutputs;
   const bool valid = ready_ && r.Unit >= 1 && r.Unit <= layerSize && r.XInput >= 1 && r.XInput <= state.NumInputs &&
                      r.YInput >= 1 && r.YInput <= state.NumInputs && r.Columns > 0 && r.Rows > 0 &&
                      static_cast<int>(r.HeldInputs.size()) > state.NumInputs;
   if (!valid) return false;
-  cells.resize(static_cast<std::size_t>(r.Columns) * static_cast<std::size_t>(r.Rows));
-  std::copy(r.HeldInputs.begin(), r.HeldInputs.begin() + state.NumInputs + 1, x_.begin());
-  x_[0] = 0.0;
-  const double* activity = r.UnitLayer == Layer::Hidden ? w_.hidden.act : w_.output.act;
+  const std::size_t total = static_cast<std::size_t>(r.Columns) * static_cast<std::size_t>(r.Rows);
+  cells.resize(total);
+  // Cells are presented kBatch at a time, as the measuring pass presents patterns: each weight
+  // row is read once for the batch, and every cell's sums still run over the senders in order.
+  const std::size_t inputs = static_cast<std::size_t>(state.NumInputs) + 1;
+  batchInputs_.resize(inputs * kBatch);
+  for (int b = 0; b < kBatch; ++b) {
+    double* x = batchInputs_.data() + inputs * static_cast<std::size_t>(b);
+    std::copy(r.HeldInputs.begin(), r.HeldInputs.begin() + static_cast<std::ptrdiff_t>(inputs), x);
+    x[0] = 0.0;
+  }
+  const RowLoops& loops = Loops();
+  const UnitLoops& units = Units();
+  LayerLanes& hid = w_.hidden;
+  LayerLanes& out = w_.output;
+  const std::size_t hLanes = static_cast<std::size_t>(hid.chunks) * kChunk;
+  const std::size_t oLanes = static_cast<std::size_t>(out.chunks) * kChunk;
+  // Units of no known type keep their activity in every cell.
+  for (int b = 0; b < kBatch; ++b) std::copy(hid.act, hid.act + hLanes, w_.batchHiddenAct[b]);
+  outActs_.resize(oLanes * kBatch);
+  double* outAct[kBatch];
+  for (int b = 0; b < kBatch; ++b) {
+    outAct[b] = outActs_.data() + oLanes * static_cast<std::size_t>(b);
+    std::copy(out.act, out.act + oLanes, outAct[b]);
+  }
   const double dx = (r.XMax - r.XMin) / r.Columns;
   const double dy = (r.YMax - r.YMin) / r.Rows;
-  std::size_t k = 0;
-  for (int row = 0; row < r.Rows; ++row) {
-    x_[static_cast<std::size_t>(r.YInput)] = r.YMax - (row + 0.5) * dy;
-    for (int col = 0; col < r.Columns; ++col) {
-      x_[static_cast<std::size_t>(r.XInput)] = r.XMin + (col + 0.5) * dx;
-      Present(state, x_.data());
-      cells[k++] = activity[r.Unit];
+  const int unit = r.Unit;
+  const bool hiddenUnit = r.UnitLayer == Layer::Hidden;
+  const double* x[kBatch];
+  for (std::size_t first = 0; first < total; first += kBatch) {
+    const int count = static_cast<int>(std::min<std::size_t>(kBatch, total - first));
+    for (int b = 0; b < count; ++b) {
+      const std::size_t k = first + static_cast<std::size_t>(b);
+      const int row = static_cast<int>(k / static_cast<std::size_t>(r.Columns));
+      const int col = static_cast<int>(k % static_cast<std::size_t>(r.Columns));
+      double* xb = batchInputs_.data() + inputs * static_cast<std::size_t>(b);
+      xb[r.YInput] = r.YMax - (row + 0.5) * dy;
+      xb[r.XInput] = r.XMin + (col + 0.5) * dx;
+      x[b] = xb;
+    }
+    bool fromZero = true;
+    if (hid.last > 0) {
+      loops.accumulate(w_.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
+                       state.NumInputs, hid.chunks, true);
+      for (int b = 0; b < count; ++b) units.activate(hid, w_.batchHiddenNet[b], w_.batchHiddenAct[b]);
+      if (hiddenUnit) {
+        for (int b = 0; b < count; ++b) cells[first + static_cast<std::size_t>(b)] = w_.batchHiddenAct[b][unit];
+        continue;
+      }
+      loops.accumulate(w_.batchOutputNet, w_.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
+                       state.HiddenOutputWeights.Stride(), hid.last, out.chunks, true);
+      fromZero = false;
+    }
+    if (state.DirectConnections) {
+      loops.accumulate(w_.batchOutputNet, x, count, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
+                       state.NumInputs, out.chunks, fromZero);
+      fromZero = false;
+    }
+    for (int b = 0; b < count; ++b) {
+      if (fromZero) std::fill(w_.batchOutputNet[b], w_.batchOutputNet[b] + oLanes, 0.0);
+      units.activate(out, w_.batchOutputNet[b], outAct[b]);
+      cells[first + static_cast<std::size_t>(b)] = outAct[b][unit];
     }
   }
   return true;

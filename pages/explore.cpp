@@ -314,9 +314,13 @@ ExploreView* Explore::View(ViewId view) const {
 void Explore::WatchRunStarted() {
   SetRunInProgress(true);
   curve_->RunStarted();
+  // The first live redraw comes one interval into the run; the pictures until then are those
+  // of the network before it.
   sinceLive_.start();
+  liveIntervalMs_ = kLiveIntervalMs;
   if (!Showing()) return;
-  RefreshViews();
+  FillChoices();
+  ShowSeed();
 }
 
 void Explore::WatchPrintout(const Printout& printout) {
@@ -325,10 +329,16 @@ void Explore::WatchPrintout(const Printout& printout) {
 }
 
 void Explore::WatchRedraw() {
-  if (!Showing() || sinceLive_.elapsed() < kLiveIntervalMs) return;
-  sinceLive_.start();
+  if (!Showing() || sinceLive_.elapsed() < liveIntervalMs_) return;
+  QElapsedTimer cost;
+  cost.start();
+  const ViewId current = static_cast<ViewId>(tabs_->currentIndex());
   for (bool& s : stale_) s = true;
-  RefreshView(static_cast<ViewId>(tabs_->currentIndex()));
+  RefreshView(current);
+  // The view is painted when the setup page lets the window system run, right after this.
+  const qint64 spentNs = cost.nsecsElapsed() + View(current)->LastPaintNs();
+  liveIntervalMs_ = std::max<qint64>(kLiveIntervalMs, spentNs * 20 / 1'000'000);
+  sinceLive_.start();
 }
 
 void Explore::WatchRunEnded(const Printout&, bool stoppedByUser) {

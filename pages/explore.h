@@ -134,6 +134,9 @@ class Explore : public Page, public RunWatcher {
   bool stale_[4] = {true, true, true, true};
   int computeCount_ = 0;
   QElapsedTimer sinceLive_;
+  // Time between live redraws: at least kLiveIntervalMs, and long enough that computing and
+  // painting a view takes no more than a twentieth of the run's time.
+  qint64 liveIntervalMs_ = kLiveIntervalMs;
   // Layer sizes the choices were filled for.
   int filledFor_[3] = {-1, -1, -1};
 };

@@ -64,6 +64,11 @@ void RepeatedRunsView::Render(QPainter& painter, const QSize& size) const {
   const QStringList lines = SummaryLines();
   const int textHeight = 20 * static_cast<int>(lines.size()) + 8;
   for (int k = 0; k < lines.size(); ++k) painter.drawText(QRectF(10, 6 + 20 * k, size.width() - 20, 20), Qt::AlignLeft, lines[k]);
+  if (summary_.ReachedAllHits == 0) {
+    painter.drawText(QRectF(0, textHeight, size.width(), size.height() - textHeight), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("No run reached all hits: try more epochs, another learning rate or other unit types."));
+    return;
+  }
   std::vector<double> edges;
   const std::vector<int> bins = Histogram(&edges);
   const int tallest = std::max(1, *std::max_element(bins.begin(), bins.end()));

@@ -1,5 +1,6 @@
 #include "pages/explore_views.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLocale>
@@ -53,6 +54,16 @@ QColor ActivityColour(double activity) {
   return a < 0.5 ? Blend(kLow, Qt::white, a * 2.0) : Blend(Qt::white, kHigh, (a - 0.5) * 2.0);
 }
 
+QRgb ActivityPixel(double activity) {
+  static const std::vector<QRgb> table = [] {
+    std::vector<QRgb> t(1025);
+    for (int k = 0; k <= 1024; ++k) t[static_cast<std::size_t>(k)] = ActivityColour(k / 1024.0).rgb();
+    return t;
+  }();
+  if (!std::isfinite(activity)) return kNoActivity.rgb();
+  return table[static_cast<std::size_t>(std::lround(std::clamp(activity, 0.0, 1.0) * 1024.0))];
+}
+
 QColor WeightColour(double weight) { return weight < 0 ? kLow : kHigh; }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,9 +84,12 @@ QImage ExploreView::Picture() const {
 }
 
 void ExploreView::paintEvent(QPaintEvent*) {
+  QElapsedTimer clock;
+  clock.start();
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   Render(painter, size());
+  lastPaintNs_ = clock.nsecsElapsed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,7 +373,7 @@ void DecisionSurface::Refresh(const NetworkState& state, NetworkView& view, Laye
   image_ = QImage(kCells, kCells, QImage::Format_RGB32);
   for (int row = 0; row < kCells; ++row) {
     auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
-    for (int col = 0; col < kCells; ++col) line[col] = ActivityColour(cells_[static_cast<std::size_t>(row * kCells + col)]).rgb();
+    for (int col = 0; col < kCells; ++col) line[col] = ActivityPixel(cells_[static_cast<std::size_t>(row * kCells + col)]);
   }
   const int targetUnit = layer == Layer::Output ? unit : 1;
   for (int p = 1; p <= state.NumPatterns; ++p)
@@ -412,7 +426,7 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
   painter.drawText(QRectF(0, 4, size.width(), 22), Qt::AlignCenter,
                    title_ + (heldNote_.isEmpty() ? QString() : QStringLiteral("  (") + heldNote_ + QStringLiteral(")")));
   painter.drawText(QRectF(area.left() - 30, area.bottom() + 2, 60, 18), Qt::AlignCenter, Number(r.XMin));
-  painter.drawText(QRectF(area.right() - 30, area.bottom() + 2, 60, 18), Qt::AlignCenter, Number(r.XMax));
+  painter.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, 18), Qt::AlignRight | Qt::AlignVCenter, Number(r.XMax));
   painter.drawText(QRectF(area.left(), area.bottom() + 20, area.width(), 20), Qt::AlignCenter, xLabel_);
   painter.drawText(QRectF(0, area.top() - 8, area.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter, Number(r.YMax));
   painter.drawText(QRectF(0, area.bottom() - 10, area.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter, Number(r.YMin));
@@ -567,9 +581,35 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   painter.restore();
   painter.drawText(QRectF(0, 4, size.width(), 22), Qt::AlignCenter, QStringLiteral("Total SSE against epochs"));
 
+  // More points than pixel columns: each column draws the first, highest, lowest and last of its
+  // points, which looks the same and costs the width of the plot, not the length of the run.
   QPolygonF line;
-  line.reserve(static_cast<int>(points.size()));
-  for (const SSEEntry& e : points) line << QPointF(xOf(e.Epoch), yOf(e.SSE));
+  if (points.size() <= static_cast<std::size_t>(2 * area.width())) {
+    for (const SSEEntry& e : points) line << QPointF(xOf(e.Epoch), yOf(e.SSE));
+  } else {
+    int column = -1;
+    QPointF first, top, bottom, last;
+    auto flush = [&] {
+      if (column < 0) return;
+      line << first;
+      if (top.x() <= bottom.x()) line << top << bottom; else line << bottom << top;
+      line << last;
+    };
+    for (const SSEEntry& e : points) {
+      const QPointF p(xOf(e.Epoch), yOf(e.SSE));
+      const int c = static_cast<int>(p.x());
+      if (c != column) {
+        flush();
+        column = c;
+        first = top = bottom = last = p;
+        continue;
+      }
+      if (p.y() < top.y()) top = p;
+      if (p.y() > bottom.y()) bottom = p;
+      last = p;
+    }
+    flush();
+  }
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(kLow, 2));
   painter.drawPolyline(line);

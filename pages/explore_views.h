@@ -33,13 +33,20 @@ class ExploreView : public QWidget {
   QSize PictureSize() const;
   // The picture as an image of PictureSize(), on white.
   QImage Picture() const;
+  // How long the last paint on screen took, in nanoseconds.
+  qint64 LastPaintNs() const { return lastPaintNs_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  qint64 lastPaintNs_ = 0;
 };
 
 // Colours shared by the views: activities 0..1 from blue through white to orange.
 QColor ActivityColour(double activity);
+// The same as a pixel value, from a table of 1024 steps (for colour maps of many cells).
+QRgb ActivityPixel(double activity);
 // Connection colours: positive weights orange, negative ones blue.
 QColor WeightColour(double weight);
 

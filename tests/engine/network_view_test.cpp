@@ -104,8 +104,30 @@ TEST_P(NetworkViewMatchesForwardPass, EveryPatternBitForBitAndStateUntouched) {
   request.YInput = state.NumInputs;
   request.Columns = 7;
   request.Rows = 5;
-  std::vector<double> cells;
-  ASSERT_TRUE(view.ComputeSurface(state, request, cells));
+  request.XMin = -1.5;
+  request.XMax = 2.0;
+  request.YMin = -0.5;
+  request.YMax = 1.25;
+  // Each cell, batched or not, is the forward pass of its centre (one unit of each layer).
+  for (Layer layer : {Layer::Output, Layer::Hidden}) {
+    if (layer == Layer::Hidden && state.NumHidden == 0) continue;
+    request.UnitLayer = layer;
+    request.Unit = layer == Layer::Hidden ? state.NumHidden : state.NumOutputs;
+    std::vector<double> cells;
+    ASSERT_TRUE(view.ComputeSurface(state, request, cells));
+    ASSERT_EQ(cells.size(), 35u);
+    std::vector<double> x = request.HeldInputs;
+    const double dx = (request.XMax - request.XMin) / 7, dy = (request.YMax - request.YMin) / 5;
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 7; ++col) {
+        x[static_cast<std::size_t>(request.YInput)] = request.YMax - (row + 0.5) * dy;
+        x[static_cast<std::size_t>(request.XInput)] = request.XMin + (col + 0.5) * dx;
+        view.Present(state, x.data());
+        const double expected =
+            layer == Layer::Hidden ? view.HiddenActivity()[request.Unit] : view.OutputActivity()[request.Unit];
+        EXPECT_TRUE(SameBits(cells[static_cast<std::size_t>(row * 7 + col)], expected)) << "cell " << col << "," << row;
+      }
+  }
   EXPECT_EQ(testing::Snapshot(state), before);
 }
 

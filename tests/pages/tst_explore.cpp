@@ -372,7 +372,7 @@ void ExploreTest::diagramOfManyInputsUsesCells() {
   }
 }
 
-// During a run the views are recomputed several times, at most about 20 times a second; the
+// During a run the views are recomputed again and again, at most about 20 times a second; the
 // pattern box takes keys while the setup page's boxes do not; nothing that changes the network
 // or saves through a dialog is enabled; the curve ends with the run's stop and why.
 void ExploreTest::viewsFollowRunLiveAndChoicesStayUsable() {
@@ -394,7 +394,7 @@ void ExploreTest::viewsFollowRunLiveAndChoicesStayUsable() {
     computedBefore = page->ComputeCount();
     clock.start();
   });
-  RunUntilStopped(setup, f.state, 1200, [&] {
+  RunUntilStopped(setup, f.state, 2000, [&] {
     computedDuring = page->ComputeCount() - computedBefore;
     QTest::keyClick(patternBox, Qt::Key_Up);
     patternDuring = patternBox->value();
@@ -407,6 +407,7 @@ void ExploreTest::viewsFollowRunLiveAndChoicesStayUsable() {
     curveDuring = page->Curve()->Points();
   });
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+  // Paced to the cost of a redraw, which a busy machine makes longer: a few at least.
   QVERIFY2(computedDuring >= 3, qPrintable(QString::number(computedDuring)));
   QVERIFY2(computedDuring <= 1 + seconds * (1000.0 / Explore::kLiveIntervalMs) + 2,
            qPrintable(QString("%1 in %2 s").arg(computedDuring).arg(seconds)));

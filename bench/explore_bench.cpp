@@ -1,0 +1,120 @@
+// The Explore page's costs: the decision surface of a 2-40-1 network (128 x 128 cells), and
+// training xor with a printout every epoch through the setup page with the Explore page closed
+// and open on each of its views, side by side in one run.
+//
+//   QT_QPA_PLATFORM=offscreen taskset -c 2 ./build/bench/explore_bench
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "engine/network_view.h"
+#include "engine/pattern_file.h"
+#include "engine/start_values.h"
+#include "frame/dialogs.h"
+#include "pages/app.h"
+#include "pages/explore.h"
+#include "pages/explore_views.h"
+#include "pages/multilayer.h"
+
+namespace quorvel {
+namespace {
+
+// The spirals example with 40 sigmoid hidden units and start weights in -1..1.
+void BuildSpirals(NetworkState& s) {
+  const PatternFileResult read = ReadPatternFile(s, QUORVEL_EXAMPLES "/spirals.net");
+  if (!read.Ok) std::abort();
+  s.NumHidden = 40;
+  AllocateNetwork(s);
+  s.NetworkType = std::string(kIntDev);
+  ApplyNetworkType(s);
+  s.WeightStartMin = 0.0;
+  s.WeightStartMax = 1.0;
+  s.WeightStartSign = std::string(kSignBoth);
+  s.ThresholdStartMin = 0.0;
+  s.ThresholdStartMax = 0.5;
+  s.ThresholdStartSign = std::string(kSignBoth);
+  s.Random.SetFixedSeed(7);
+  InitializeWeights(s);
+  InitializeThresholds(s);
+}
+
+// The engine's part: 128 x 128 forward passes into the view's buffers.
+void BM_Surface_2_40_1_Engine(benchmark::State& bench) {
+  NetworkState s;
+  BuildSpirals(s);
+  NetworkView view;
+  SurfaceRequest request;
+  request.HeldInputs.assign(3, 0.0);
+  request.XMin = request.YMin = -1.1;
+  request.XMax = request.YMax = 1.1;
+  std::vector<double> cells;
+  for (auto _ : bench) {
+    view.Prepare(s);
+    view.ComputeSurface(s, request, cells);
+    benchmark::DoNotOptimize(cells.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * 128 * 128);
+}
+BENCHMARK(BM_Surface_2_40_1_Engine)->Unit(benchmark::kMillisecond);
+
+// What a live redraw computes: the surface, its colour map and the pattern dots.
+void BM_Surface_2_40_1_View(benchmark::State& bench) {
+  NetworkState s;
+  BuildSpirals(s);
+  NetworkView view;
+  DecisionSurface surface;
+  surface.resize(640, 560);
+  for (auto _ : bench) surface.Refresh(s, view, Layer::Output, 1, 1, 2, 1);
+}
+BENCHMARK(BM_Surface_2_40_1_View)->Unit(benchmark::kMillisecond);
+
+// 200000 epochs of xor (2 sigmoid hidden units, rate 0.5, a printout every epoch, only the epoch
+// limit) started on the setup page, the Explore page closed (-1) or open on view 0..2.
+void BM_TrainXorPrintEveryEpoch(benchmark::State& bench) {
+  NetworkState s;
+  ScriptedDialogs dialogs;
+  App app(s, dialogs);
+  RegisterAllPages(app);
+  if (!ReadPatternText(s, "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0", "xor.net").Ok) std::abort();
+  s.PatternFileName = "xor.net";
+  s.FreshStart = true;
+  auto* setup = qobject_cast<Multilayer*>(app.Open(PageId::Multilayer));
+  setup->findChild<QLineEdit*>("SweepsBox")->setText("200000");
+  setup->findChild<QLineEdit*>("PrintSweepsBox")->setText("1");
+  setup->findChild<QCheckBox*>("Check1_1")->setChecked(false);
+  const int view = static_cast<int>(bench.range(0));
+  if (view >= 0) {
+    auto* explore = qobject_cast<Explore*>(app.Open(PageId::Explore));
+    explore->ShowView(static_cast<Explore::ViewId>(view));
+  }
+  QApplication::processEvents();
+  auto* start = setup->findChild<QPushButton*>("StartTraining");
+  s.Random.SetFixedSeed(11);
+  for (auto _ : bench) {
+    start->click();
+    if (s.EpochsDone != 200000) bench.SkipWithError("the run did not train 200000 epochs");
+  }
+  bench.SetItemsProcessed(bench.iterations() * 200000);
+  app.Close(PageId::Explore);
+  app.Close(PageId::Multilayer);
+  QApplication::processEvents();
+}
+BENCHMARK(BM_TrainXorPrintEveryEpoch)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
