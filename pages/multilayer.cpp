@@ -434,7 +434,7 @@ void Multilayer::StartTrainingClick() {
   // built now, and taken in only once the run's check (which builds the hidden layer) passes:
   // nothing trains a network built in part for another file.
   std::vector<UnitRecord> inputUnits, outputUnits;
-  const bool buildLayers = !LayersFitCounts(state);
+  const bool buildLayers = !state.NetworkBuiltForPatterns || !LayersFitCounts(state);
   if (buildLayers) {
     try {
       inputUnits.resize(static_cast<std::size_t>(state.NumInputs) + 1);
@@ -449,6 +449,7 @@ void Multilayer::StartTrainingClick() {
   if (buildLayers) {
     state.InputUnits.swap(inputUnits);
     state.OutputUnits.swap(outputUnits);
+    state.NetworkBuiltForPatterns = true;  // every layer is now this file's
   }
   InitializeWeights(state);
   InitializeThresholds(state);

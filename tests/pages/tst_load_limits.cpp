@@ -188,6 +188,7 @@ void TestLoadLimits::setupPageThatCannotBuildTheNetworkLeavesItAndStartTrainingB
   QCOMPARE(state.HiddenUnits.size(), std::size_t{3});
   QCOMPARE(state.InputHiddenWeights.LastRow(), 2);
   QVERIFY(!NetworkFitsPatternSet(state));
+  QVERIFY(!state.NetworkBuiltForPatterns);
 
   // With the memory back and fewer hidden units, Start Training builds the network for this
   // file and trains it.
@@ -200,6 +201,7 @@ void TestLoadLimits::setupPageThatCannotBuildTheNetworkLeavesItAndStartTrainingB
   QVERIFY2(text.contains(expected), qPrintable(text));
   QVERIFY2(text.contains("The network for wide.net, with 32767 hidden units, cannot be built"), qPrintable(text));
   QVERIFY(NetworkFitsPatternSet(state));
+  QVERIFY(state.NetworkBuiltForPatterns);  // the report may be written for it
   QCOMPARE(state.NumHidden, 2);
   QCOMPARE(state.InputUnits.size(), std::size_t{32768});
   QCOMPARE(state.OutputUnits.size(), std::size_t{2});
