@@ -20,6 +20,7 @@
 #include "cli/summary.h"
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
+#include "engine/file_size_signal.h"
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
 #include "engine/results_report.h"
@@ -104,7 +105,10 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
   InitializeWeights(state);
   InitializeThresholds(state);
   PrintingObserver observer(o.Json, separators);
-  RunTraining(state, observer, state.MaxEpochs);
+  if (RunTraining(state, observer, state.MaxEpochs) == RunEnd::Diverged) {
+    const UserMessage message = DivergedMessage(state.EpochsDone);
+    Complain(MessageLines(message.Title, message.Text));
+  }
   const bool interrupted = gInterrupted.load();
   const bool allHits = state.Hits == state.NumTargetValues;
 
@@ -217,7 +221,7 @@ int Merge(const Options& o, const NumberSeparators& separators) {
 int Main(int argc, char** argv) {
   UseEnvironmentLocale();
   // A report larger than the file-size limit fails with a message instead of ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   const NumberSeparators separators = UserSeparators();
 
   const ParseResult parsed = ParseOptions(argc, argv, separators);
