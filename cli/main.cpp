@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,23 +144,35 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   std::atomic<int> finished{0};
   std::vector<RepeatedRunOutcome> outcomes;
   std::exception_ptr failure;
-  // The batch trains on its own threads; this one draws the bar until it is done.
-  std::atomic<bool> done{false};
-  std::thread batch([&] {
+  auto train = [&] {
     try {
       outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, [&](int n) { finished.store(n); },
                                    gInterrupted);
     } catch (...) {
       failure = std::current_exception();
     }
-    done = true;
-  });
-  while (!done.load()) {
-    if (bar) DrawProgress(finished.load(), runs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  batch.join();
-  if (bar) {
+  };
+  if (!bar) {
+    train();
+  } else {
+    // The batch trains on its own threads; this one redraws the bar until the batch is done.
+    std::mutex m;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread batch([&] {
+      train();
+      const std::lock_guard<std::mutex> lock(m);
+      done = true;
+      doneChanged.notify_one();
+    });
+    {
+      std::unique_lock<std::mutex> lock(m);
+      while (!done) {
+        DrawProgress(finished.load(), runs);
+        doneChanged.wait_for(lock, std::chrono::milliseconds(100));
+      }
+    }
+    batch.join();
     DrawProgress(finished.load(), runs);
     std::fputs("\n", stderr);
   }
