@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "cli/summary.h"
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
+#include "engine/file_size_signal.h"
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
 #include "engine/results_report.h"
@@ -104,7 +107,10 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
   InitializeWeights(state);
   InitializeThresholds(state);
   PrintingObserver observer(o.Json, separators);
-  RunTraining(state, observer, state.MaxEpochs);
+  if (RunTraining(state, observer, state.MaxEpochs) == RunEnd::Diverged) {
+    const UserMessage message = DivergedMessage(state.EpochsDone);
+    Complain(MessageLines(message.Title, message.Text));
+  }
   const bool interrupted = gInterrupted.load();
   const bool allHits = state.Hits == state.NumTargetValues;
 
@@ -138,23 +144,35 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   std::atomic<int> finished{0};
   std::vector<RepeatedRunOutcome> outcomes;
   std::exception_ptr failure;
-  // The batch trains on its own threads; this one draws the bar until it is done.
-  std::atomic<bool> done{false};
-  std::thread batch([&] {
+  auto train = [&] {
     try {
       outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, [&](int n) { finished.store(n); },
                                    gInterrupted);
     } catch (...) {
       failure = std::current_exception();
     }
-    done = true;
-  });
-  while (!done.load()) {
-    if (bar) DrawProgress(finished.load(), runs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  batch.join();
-  if (bar) {
+  };
+  if (!bar) {
+    train();
+  } else {
+    // The batch trains on its own threads; this one redraws the bar until the batch is done.
+    std::mutex m;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread batch([&] {
+      train();
+      const std::lock_guard<std::mutex> lock(m);
+      done = true;
+      doneChanged.notify_one();
+    });
+    {
+      std::unique_lock<std::mutex> lock(m);
+      while (!done) {
+        DrawProgress(finished.load(), runs);
+        doneChanged.wait_for(lock, std::chrono::milliseconds(100));
+      }
+    }
+    batch.join();
     DrawProgress(finished.load(), runs);
     std::fputs("\n", stderr);
   }
@@ -217,7 +235,7 @@ int Merge(const Options& o, const NumberSeparators& separators) {
 int Main(int argc, char** argv) {
   UseEnvironmentLocale();
   // A report larger than the file-size limit fails with a message instead of ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   const NumberSeparators separators = UserSeparators();
 
   const ParseResult parsed = ParseOptions(argc, argv, separators);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "cli/json.h"
@@ -43,7 +44,10 @@ std::optional<RepeatedRunOutcome> ReadOutcome(const JsonValue& o) {
   if (const auto v = hits->AsBool()) run.ReachedAllHits = *v; else return std::nullopt;
   if (const auto v = epochs->AsUnsigned(); v && *v <= 2147483647u) run.Epochs = static_cast<std::int32_t>(*v);
   else return std::nullopt;
-  if (const auto v = sse->AsDouble()) run.FinalSSE = *v; else return std::nullopt;
+  // A diverged run's SSE is no number, written as null.
+  if (sse->Type == JsonValue::Kind::Null) run.FinalSSE = std::numeric_limits<double>::quiet_NaN();
+  else if (const auto v = sse->AsDouble()) run.FinalSSE = *v;
+  else return std::nullopt;
   return run;
 }
 
@@ -62,7 +66,8 @@ std::string SummaryText(const RepeatedRunsSummary& s, const std::vector<Repeated
   if (s.ReachedAllHits > 0)
     text += "Epochs needed: median " + g(s.EpochsMedian) + ", quartiles " + g(s.EpochsLowerQuartile) + " and " +
             g(s.EpochsUpperQuartile) + ", largest " + std::to_string(s.EpochsLargest) + "\n";
-  if (s.Completed > 0)
+  if (s.Diverged > 0) text += "Diverged (SSE no number): " + std::to_string(s.Diverged) + "\n";
+  if (s.Completed > s.Diverged)
     text += "Final total SSE: median " + g(s.SSEMedian) + ", range " + g(s.SSESmallest) + " to " + g(s.SSELargest) +
             "\n";
   if (!s.StuckSeeds.empty()) text += "Did not reach all hits: seeds " + SeedList(s.StuckSeeds) + "\n";
@@ -83,6 +88,7 @@ std::string SummaryJson(const RepeatedRunsSummary& s, const std::vector<Repeated
   j += ",\"sse_median\":" + JsonNumber(s.SSEMedian);
   j += ",\"sse_smallest\":" + JsonNumber(s.SSESmallest);
   j += ",\"sse_largest\":" + JsonNumber(s.SSELargest);
+  j += ",\"diverged\":" + std::to_string(s.Diverged);
   j += ",\"stuck_seeds\":[";
   for (std::size_t i = 0; i < s.StuckSeeds.size(); ++i) j += (i ? "," : "") + std::to_string(s.StuckSeeds[i]);
   j += "],\"outcomes\":[";

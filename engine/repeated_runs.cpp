@@ -1,8 +1,8 @@
 #include "engine/repeated_runs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -20,23 +20,12 @@ class CancelObserver final : public TrainingObserver {
   void RunStarted(bool, std::int32_t) override {}
   void EpochTick(std::int32_t) override {}
   void PrintedOut(const Printout&) override {}
-  bool StopRequested() override {
-    stopped_ = cancel_.load(std::memory_order_relaxed);
-    return stopped_;
-  }
+  bool StopRequested() override { return cancel_.load(std::memory_order_relaxed); }
   void RunEnded(const Printout&) override {}
-  bool Stopped() const { return stopped_; }
 
  private:
   const std::atomic<bool>& cancel_;
-  bool stopped_ = false;
 };
-
-// True when the run ended on one of its own rules rather than on a request to stop.
-bool EndedByRule(const NetworkState& s) {
-  return (s.StopAtMaxEpochs && s.EpochsDone == s.MaxEpochs) || (s.StopAtAllHits && s.Hits == s.NumTargetValues) ||
-         s.EpochsDone == std::numeric_limits<std::int32_t>::max();
-}
 
 // Value at fraction q (0..1) of the sorted values, interpolated between neighbours.
 double Quantile(const std::vector<double>& sorted, double q) {
@@ -58,8 +47,8 @@ RepeatedRunOutcome TrainOneRun(NetworkState& state, std::uint64_t seed, const st
   InitializeWeights(state);
   InitializeThresholds(state);
   CancelObserver observer(cancel);
-  RunTraining(state, observer, state.MaxEpochs);
-  outcome.Completed = EndedByRule(state) || !observer.Stopped();
+  // A diverged run is finished too: it ends as the page ends it, with misses.
+  outcome.Completed = RunTraining(state, observer, state.MaxEpochs) != RunEnd::StopRequested;
   outcome.ReachedAllHits = state.Hits == state.NumTargetValues;
   outcome.Epochs = state.EpochsDone;
   outcome.FinalSSE = state.TotalSSE;
@@ -132,7 +121,8 @@ RepeatedRunsSummary SummarizeRuns(const std::vector<RepeatedRunOutcome>& outcome
   for (const RepeatedRunOutcome& o : outcomes) {
     if (!o.Completed) continue;
     ++summary.Completed;
-    sse.push_back(o.FinalSSE);
+    if (std::isfinite(o.FinalSSE)) sse.push_back(o.FinalSSE);
+    else ++summary.Diverged;
     if (o.ReachedAllHits) {
       ++summary.ReachedAllHits;
       epochs.push_back(static_cast<double>(o.Epochs));

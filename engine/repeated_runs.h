@@ -27,6 +27,7 @@ struct RepeatedRunsSummary {
   std::int32_t EpochsLargest = 0;
   double SSEMedian = 0, SSESmallest = 0, SSELargest = 0;  // final total SSE of the completed runs
   std::vector<std::uint64_t> StuckSeeds;                  // completed runs that did not reach all hits
+  int Diverged = 0;  // completed runs whose SSE is no number (stuck, and left out of the SSE figures)
 };
 
 // Trains `runs` independent networks from seeds firstSeed, firstSeed+1, ... on `jobs` threads
@@ -50,7 +51,7 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
                                                   const FinishedRunHandler& finished);
 
 // One run of a batch: a fresh start of `state` with fixed seed `seed`, trained until a stopping
-// rule holds or `cancel` is set. The state is left as the run left it.
+// rule holds, the weights diverge or `cancel` is set. The state is left as the run left it.
 RepeatedRunOutcome TrainOneRun(NetworkState& state, std::uint64_t seed, const std::atomic<bool>& cancel);
 
 // Counts, quartiles (linear interpolation between order statistics) and stuck seeds.

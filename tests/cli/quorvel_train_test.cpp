@@ -327,6 +327,28 @@ TEST(OneRun, NumberTextsUseTheLocaleSeparatorsAndOptionsReadEitherDecimalMark) {
   EXPECT_NE(german.Out.find("Total SSE: 1,"), std::string::npos) << german.Out;
 }
 
+TEST(OneRun, ADivergedRunEndsWithTheTrainersMessageAndCountsAsDivergedInASummary) {
+  // A learning rate of 1e300 sends the weights to infinity in the first epoch.
+  const ProgramResult one = Train({kXor, "--seed", "1", "--rate", "1e300"});
+  EXPECT_EQ(one.Status, 0);
+  EXPECT_EQ(one.Err,
+            "quorvel-train: Training Diverged: The total sum of squared error is no longer a number at epoch 1: the "
+            "weights have diverged.\nA lower learning rate and new start values (Start Training) will help.\n");
+  EXPECT_NE(one.Out.find("Total SSE: NaN"), std::string::npos) << one.Out;
+  EXPECT_EQ(Train({kXor, "--seed", "1", "--rate", "1e300", "--require-all-hits"}).Status, 1);
+
+  const ProgramResult many = Train({kXor, "--seed", "1", "--rate", "1e300", "--runs", "3", "--json"});
+  ASSERT_EQ(many.Status, 0) << many.Err;
+  std::string error;
+  const auto parsed = cli::ParseJsonSequence(many.Out, error);
+  ASSERT_TRUE(parsed) << error;
+  const JsonValue& s = parsed->front();
+  EXPECT_EQ(s.Find("completed")->AsUnsigned(), 3u);
+  EXPECT_EQ(s.Find("diverged")->AsUnsigned(), 3u);
+  EXPECT_EQ(s.Find("stuck_seeds")->Items.size(), 3u);
+  EXPECT_EQ(s.Find("outcomes")->Items[0].Find("final_sse")->Type, JsonValue::Kind::Null);
+}
+
 // ---- Repeated runs -----------------------------------------------------------------------------
 
 JsonValue Summary(const ProgramResult& r) {

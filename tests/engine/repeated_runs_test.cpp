@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -281,6 +282,16 @@ TEST(SummarizeRuns, QuartilesOfTheSuccessfulRunsAndSSEOfTheCompletedOnes) {
   EXPECT_DOUBLE_EQ(even.EpochsLowerQuartile, 17.5);
   EXPECT_DOUBLE_EQ(even.EpochsMedian, 25);
   EXPECT_DOUBLE_EQ(even.EpochsUpperQuartile, 32.5);
+
+  // A diverged run (SSE no number) is stuck and left out of the SSE figures, which stay defined.
+  const RepeatedRunsSummary diverged = SummarizeRuns(
+      {{1, true, false, 3, std::numeric_limits<double>::quiet_NaN()}, {2, true, true, 50, 0.2},
+       {3, true, false, 9, std::numeric_limits<double>::infinity()}, {4, true, false, 1000, 0.5}});
+  EXPECT_EQ(diverged.Diverged, 2);
+  EXPECT_EQ(diverged.StuckSeeds, (std::vector<std::uint64_t>{1, 3, 4}));
+  EXPECT_DOUBLE_EQ(diverged.SSEMedian, 0.35);
+  EXPECT_DOUBLE_EQ(diverged.SSESmallest, 0.2);
+  EXPECT_DOUBLE_EQ(diverged.SSELargest, 0.5);
 
   const RepeatedRunsSummary empty = SummarizeRuns({});
   EXPECT_EQ(empty.Runs, 0);
