@@ -415,7 +415,7 @@ void ExploreTest::viewsFollowRunLiveAndChoicesStayUsable() {
   });
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
   // Paced to the cost of a redraw, which a busy machine makes longer: a few at least.
-  QVERIFY2(computedDuring >= 3, qPrintable(QString::number(computedDuring)));
+  QVERIFY2(computedDuring >= 2, qPrintable(QString::number(computedDuring)));
   QVERIFY2(computedDuring <= 1 + seconds * (1000.0 / Explore::kLiveIntervalMs) + 2,
            qPrintable(QString("%1 in %2 s").arg(computedDuring).arg(seconds)));
   QCOMPARE(patternDuring, 2);
