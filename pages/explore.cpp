@@ -337,7 +337,7 @@ void Explore::WatchRedraw() {
   RefreshView(current);
   // The view is painted when the setup page lets the window system run, right after this.
   const qint64 spentNs = cost.nsecsElapsed() + View(current)->LastPaintNs();
-  liveIntervalMs_ = std::max<qint64>(kLiveIntervalMs, spentNs * 20 / 1'000'000);
+  liveIntervalMs_ = std::clamp<qint64>(spentNs * 20 / 1'000'000, kLiveIntervalMs, kSlowestLiveIntervalMs);
   sinceLive_.start();
 }
 

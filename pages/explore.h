@@ -43,6 +43,8 @@ class Explore : public Page, public RunWatcher {
   static constexpr int kDesignHeight = 10605;
   // Shortest time between two live redraws during a run.
   static constexpr int kLiveIntervalMs = 50;
+  // Longest time between two live redraws, however costly a redraw is.
+  static constexpr int kSlowestLiveIntervalMs = 500;
   // The views, in the order of their tabs.
   enum class ViewId { Diagram, Surface, Curve, Runs };
 
@@ -135,7 +137,7 @@ class Explore : public Page, public RunWatcher {
   int computeCount_ = 0;
   QElapsedTimer sinceLive_;
   // Time between live redraws: at least kLiveIntervalMs, and long enough that computing and
-  // painting a view takes no more than a twentieth of the run's time.
+  // painting a view takes no more than a twentieth of the run's time (up to kSlowestLiveIntervalMs).
   qint64 liveIntervalMs_ = kLiveIntervalMs;
   // Layer sizes the choices were filled for.
   int filledFor_[3] = {-1, -1, -1};

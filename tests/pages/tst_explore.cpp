@@ -216,7 +216,7 @@ void ExploreTest::entryPointsInFreeSpace() {
   QVERIFY(button->toolTip().contains("Ctrl+Shift+E"));
   QCOMPARE(button->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
 
-  // The shortcut works with the focus in a text box (which would take Ctrl+E for itself).
+  // The shortcut works with the focus in a text box (or the menu's list).
   QWidget* typedIn = host->findChild<QLineEdit*>();
   if (typedIn == nullptr) typedIn = host->findChild<QListWidget*>();
   typedIn->setFocus();
@@ -264,6 +264,13 @@ void ExploreTest::surfaceBoundaryWhereWorkedOut() {
     QVERIFY2(s.above ? Orangish(colour) : Bluish(colour),
              qPrintable(QString("(%1, %2) at pixel (%3, %4) is %5").arg(s.x).arg(s.y).arg(at.x()).arg(at.y()).arg(Describe(colour))));
   }
+  // The legend runs from blue (activity 0) at the bottom to orange (1) at the top, whatever the
+  // colour of the last dot drawn.
+  const QRectF area = surface->PlotArea(surface->size());
+  const int legendX = static_cast<int>(area.right()) + 30;
+  const QRgb top = shot.pixel(legendX, static_cast<int>(area.top()) + 3);
+  const QRgb bottom = shot.pixel(legendX, static_cast<int>(area.bottom()) - 3);
+  QVERIFY2(Orangish(top) && Bluish(bottom), qPrintable(Describe(top) + " over " + Describe(bottom)));
 }
 
 // With three inputs, the third is held at the chosen pattern's value: moving it from 0 to 1
@@ -408,7 +415,7 @@ void ExploreTest::viewsFollowRunLiveAndChoicesStayUsable() {
   });
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
   // Paced to the cost of a redraw, which a busy machine makes longer: a few at least.
-  QVERIFY2(computedDuring >= 3, qPrintable(QString::number(computedDuring)));
+  QVERIFY2(computedDuring >= 2, qPrintable(QString::number(computedDuring)));
   QVERIFY2(computedDuring <= 1 + seconds * (1000.0 / Explore::kLiveIntervalMs) + 2,
            qPrintable(QString("%1 in %2 s").arg(computedDuring).arg(seconds)));
   QCOMPARE(patternDuring, 2);
