@@ -335,8 +335,9 @@ void Explore::WatchRedraw() {
   const ViewId current = static_cast<ViewId>(tabs_->currentIndex());
   for (bool& s : stale_) s = true;
   RefreshView(current);
-  // The view is painted when the setup page lets the window system run, right after this.
-  const qint64 spentNs = cost.nsecsElapsed() + View(current)->LastPaintNs();
+  // Painted and put on the screen here, so that the cost measured is all of it.
+  View(current)->repaint();
+  const qint64 spentNs = cost.nsecsElapsed();
   liveIntervalMs_ = std::clamp<qint64>(spentNs * 20 / 1'000'000, kLiveIntervalMs, kSlowestLiveIntervalMs);
   sinceLive_.start();
 }

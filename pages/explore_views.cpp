@@ -1,6 +1,5 @@
 #include "pages/explore_views.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLocale>
@@ -84,12 +83,9 @@ QImage ExploreView::Picture() const {
 }
 
 void ExploreView::paintEvent(QPaintEvent*) {
-  QElapsedTimer clock;
-  clock.start();
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   Render(painter, size());
-  lastPaintNs_ = clock.nsecsElapsed();
 }
 
 // ---------------------------------------------------------------------------------------------

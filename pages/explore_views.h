@@ -33,14 +33,9 @@ class ExploreView : public QWidget {
   QSize PictureSize() const;
   // The picture as an image of PictureSize(), on white.
   QImage Picture() const;
-  // How long the last paint on screen took, in nanoseconds.
-  qint64 LastPaintNs() const { return lastPaintNs_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  qint64 lastPaintNs_ = 0;
 };
 
 // Colours shared by the views: activities 0..1 from blue through white to orange.
