@@ -45,8 +45,9 @@ class RandomGenerator {
   // a mix of both, so that neighbouring seeds and counts give unrelated sequences.
   static std::uint64_t DerivedSeed(std::uint64_t seed, std::uint64_t k);
 
-  // The clock-based seed: nanoseconds of the steady clock mixed with a per-thread call counter,
-  // so two reseeds within one clock tick still give different sequences.
+  // The clock-based seed: the processor's time-stamp counter on x86 (the steady clock
+  // elsewhere) mixed with a per-thread call counter, so two reseeds within one tick still give
+  // different sequences.
   static std::uint64_t ClockSeed();
 
  private:

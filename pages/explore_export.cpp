@@ -3,10 +3,10 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <charconv>
 
+#include "frame/whole_file.h"
 #include "pages/explore_views.h"
 
 namespace quorvel {
@@ -75,16 +75,14 @@ QByteArray ResponsesCsv(const NetworkState& state) {
 
 std::optional<QString> WriteWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write) {
   const QString name = QFileInfo(path).fileName();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return QStringLiteral("Could not write the file %1: %2").arg(name, file.errorString());
-  if (!write(file)) {
-    file.cancelWriting();
+  // The content is made in memory first, so nothing on disk changes unless it was made whole.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  if (!write(buffer))
     return QStringLiteral("Could not write the file %1: the data could not be written; the file was not changed.")
         .arg(name);
-  }
-  if (!file.commit())
-    return QStringLiteral("Could not write the file %1: %2; the file was not changed.").arg(name, file.errorString());
+  const QString reason = quorvel::WriteWholeFile(path, buffer.data());
+  if (!reason.isEmpty()) return QStringLiteral("Could not write the file %1: %2; the file was not changed.").arg(name, reason);
   return std::nullopt;
 }
 
@@ -92,11 +90,8 @@ std::optional<QString> SavePicture(const ExploreView& view, const QString& path)
   const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
   return WriteWholeFile(path, [&](QIODevice& device) {
     if (!svg) return view.Picture().save(&device, "PNG");
-    // The SVG is made in memory first, so that a painter failure writes nothing.
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
+    generator.setOutputDevice(&device);
     const QSize size = view.PictureSize();
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
@@ -105,8 +100,7 @@ std::optional<QString> SavePicture(const ExploreView& view, const QString& path)
     if (!painter.begin(&generator)) return false;
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     view.Render(painter, size);
-    if (!painter.end()) return false;
-    return device.write(buffer.data()) == buffer.size();
+    return painter.end();
   });
 }
 

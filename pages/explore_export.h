@@ -25,8 +25,8 @@ QByteArray SSEHistoryCsv(const NetworkState& state);
 // activities and the recorded hidden activities.
 QByteArray ResponsesCsv(const NetworkState& state);
 
-// Writes `path` whole or not at all: `write` fills a temporary file beside it, which replaces
-// the target only when `write` returned true and everything reached the disk. Returns nullopt
+// Writes `path` whole or not at all: `write` fills a buffer in memory, which replaces the target
+// (through a temporary file beside it) only when `write` returned true. Returns nullopt
 // on success, else a message naming the file and what went wrong; an older file is kept then.
 std::optional<QString> WriteWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write);
 
