@@ -22,30 +22,25 @@
 #include "engine/network_state.h"
 #include "engine/pattern_file.h"
 #include "engine_test_support.h"
+#include "temp_folder.h"
 
 namespace quorvel {
 namespace {
 
 using testing::Snapshot;
+using testing::TempFolder;
 
 constexpr const char* kXor = "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n1\n1\n0\n";
 
 class PatternFileSources : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("pattern_sources_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
-  std::filesystem::path dir_;
+  TempFolder folder_{"pattern_sources"};
+  const std::filesystem::path& dir_ = folder_.Path();
 };
 
 // The two readers of a path, each giving its message (empty when it read the file).
