@@ -16,23 +16,14 @@
 #include "engine/pattern_file.h"
 #include "frame/dialogs.h"
 #include "pages/app.h"
+#include "page_test_support.h"
 
 using namespace quorvel;
 
 namespace {
 
-template <class T>
-T* Child(QWidget* page, const char* name) {
-  T* child = page->findChild<T*>(QString::fromLatin1(name));
-  if (child == nullptr) qFatal("no control named %s", name);
-  return child;
-}
-
-void Type(QLineEdit* box, const QString& text) {
-  box->setFocus();
-  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(box, text);
-}
+using quorvel::testing::Child;
+using quorvel::testing::Type;
 
 void Click(QAbstractButton* button) {
   const bool indicator = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);

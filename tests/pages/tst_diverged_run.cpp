@@ -24,6 +24,7 @@
 #include "pages/app.h"
 #include "pages/multilayer.h"
 #include "pages/plot_sse_data.h"
+#include "page_test_support.h"
 
 using namespace quorvel;
 
@@ -44,18 +45,8 @@ class WatchingDialogs : public ScriptedDialogs {
   }
 };
 
-template <class T>
-T* Child(QWidget* page, const char* name) {
-  T* child = page->findChild<T*>(QString::fromLatin1(name));
-  if (child == nullptr) qFatal("no control named %s", name);
-  return child;
-}
-
-void Type(QLineEdit* box, const QString& text) {
-  box->setFocus();
-  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(box, text);
-}
+using quorvel::testing::Child;
+using quorvel::testing::Type;
 
 void ClickOption(QRadioButton* option) {
   QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));

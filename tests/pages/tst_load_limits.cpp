@@ -22,6 +22,7 @@
 #include "pages/app.h"
 #include "pages/load_file.h"
 #include "pages/multilayer.h"
+#include "page_test_support.h"
 
 using namespace quorvel;
 
@@ -61,18 +62,8 @@ class AddressSpaceLimit {
   bool ok_ = false;
 };
 
-template <class T>
-T* Child(QWidget* page, const char* name) {
-  T* child = page->findChild<T*>(QString::fromLatin1(name));
-  if (child == nullptr) qFatal("no control named %s", name);
-  return child;
-}
-
-void Type(QLineEdit* box, const QString& text) {
-  box->setFocus();
-  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(box, text);
-}
+using quorvel::testing::Child;
+using quorvel::testing::Type;
 
 }  // namespace
 

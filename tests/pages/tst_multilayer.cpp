@@ -23,6 +23,7 @@
 #include "pages/app.h"
 #include "pages/multilayer.h"
 #include "pages/start_range_dialog.h"
+#include "page_test_support.h"
 
 using namespace quorvel;
 
@@ -69,12 +70,7 @@ struct Fixture {
   Multilayer* Open() { return qobject_cast<Multilayer*>(app.Open(PageId::Multilayer)); }
 };
 
-template <class T>
-T* Child(QWidget* page, const char* name) {
-  T* child = page->findChild<T*>(QString::fromLatin1(name));
-  if (child == nullptr) qFatal("no control named %s", name);
-  return child;
-}
+using quorvel::testing::Child;
 
 QLabel* Box(QWidget* page, int index) {
   const QByteArray name = "Picture1_" + QByteArray::number(index);

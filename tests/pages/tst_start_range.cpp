@@ -13,6 +13,7 @@
 #include "frame/dialogs.h"
 #include "pages/app.h"
 #include "pages/start_range_dialog.h"
+#include "page_test_support.h"
 
 using namespace quorvel;
 
@@ -57,12 +58,7 @@ Names NamesOf(bool weights) {
           &NetworkState::ThresholdStartMax, &NetworkState::ThresholdStartSign};
 }
 
-template <class T>
-T* Child(QWidget* page, const char* name) {
-  T* child = page->findChild<T*>(QString::fromLatin1(name));
-  if (child == nullptr) qFatal("no control named %s", name);
-  return child;
-}
+using quorvel::testing::Child;
 
 void Type(QLineEdit* box, const QString& text) {
   box->setFocus();
