@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string_view>
 
 #include "bench/bench_networks.h"
+#include "bench/loops_main.h"
 #include "engine/activation.h"
 #include "engine/kernels.h"
 #include "engine/training_epoch.h"
@@ -55,24 +55,4 @@ BENCHMARK(TrainEpochAndMeasure)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(be
 }  // namespace
 }  // namespace quorvel::bench
 
-// Besides Google Benchmark's own flags: --loops=avx512f|avx2|default picks the vector loops
-// (the widest this processor has unless given).
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.substr(0, 8) != "--loops=") continue;
-    if (!quorvel::kernels::UseLoops(arg.substr(8))) {
-      std::fprintf(stderr, "engine_bench: no loops \"%s\" on this processor\n", argv[i] + 8);
-      return 2;
-    }
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    break;
-  }
-  benchmark::AddCustomContext("loops", quorvel::kernels::LoopsName());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunWithLoopsFlag(argc, argv, "engine_bench"); }

@@ -10,12 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "bench/bench_networks.h"
+#include "bench/loops_main.h"
 #include "engine/activation.h"
 #include "engine/kernels.h"
 #include "engine/number_text.h"
@@ -126,22 +126,4 @@ BENCHMARK(ExactCells)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace quorvel::bench
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.substr(0, 8) != "--loops=") continue;
-    if (!quorvel::kernels::UseLoops(arg.substr(8))) {
-      std::fprintf(stderr, "menu_bench: no loops \"%s\" on this processor\n", argv[i] + 8);
-      return 2;
-    }
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    break;
-  }
-  benchmark::AddCustomContext("loops", quorvel::kernels::LoopsName());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return quorvel::bench::RunWithLoopsFlag(argc, argv, "menu_bench"); }
