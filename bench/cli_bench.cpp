@@ -4,9 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/training_setup.h"
@@ -31,7 +34,10 @@ NetworkState XorPrototype() {
   return state;
 }
 
-// Argument: threads. The same 64 seeds every iteration, so every thread count does the same work.
+// Argument: threads (0: one per processor, as quorvel-train does by default). The same 64 seeds
+// every iteration, so every thread count does the same work. The worker pool's threads are
+// started in the first iteration and parked between the others, as they are between the batches
+// of one program; ThreadsStartAndJoin shows what starting them costs.
 void RepeatedXorRuns(benchmark::State& bm) {
   const NetworkState prototype = XorPrototype();
   const std::atomic<bool> cancel{false};
@@ -60,7 +66,20 @@ void OneXorRun(benchmark::State& bm) {
   bm.counters["patterns/s"] = benchmark::Counter(static_cast<double>(patterns), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(RepeatedXorRuns)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Starting and joining one thread per processor but this one, each doing nothing: what a batch
+// paid before the pool, and what the first batch of a program still pays.
+void ThreadsStartAndJoin(benchmark::State& bm) {
+  const int helpers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) - 1;
+  for (auto _ : bm) {
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(helpers));
+    for (int i = 0; i < helpers; ++i) threads.emplace_back([] {});
+    for (auto& t : threads) t.join();
+  }
+}
+
+BENCHMARK(RepeatedXorRuns)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ThreadsStartAndJoin)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneXorRun)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "engine/start_values.h"
 #include "engine/training_run.h"
+#include "engine/worker_pool.h"
 
 namespace quorvel {
 namespace {
@@ -101,15 +101,9 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
     }
   };
 
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(jobs - 1));
-  try {
-    for (int j = 1; j < jobs; ++j) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: the ones that started, and this one, share the runs.
-  }
-  work();
-  for (auto& t : threads) t.join();
+  // The pool's threads are started once per program, so a batch of short runs does not pay for
+  // starting and joining threads; this thread takes part.
+  WorkerPool::Shared().RunOnThreads(jobs, work);
   if (failure) std::rethrow_exception(failure);
   return outcomes;
 }
