@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <memory>
@@ -73,6 +75,22 @@ void BM_Surface_2_40_1_View(benchmark::State& bench) {
   for (auto _ : bench) surface.Refresh(s, view, Layer::Output, 1, 1, 2, 1);
 }
 BENCHMARK(BM_Surface_2_40_1_View)->Unit(benchmark::kMillisecond);
+
+// What a live redraw of the error curve draws 200000 printouts into: the live points (thinned
+// to at most ErrorCurve::kMostLivePoints), one column at a time, on an image the page's size.
+void BM_CurveRedraw(benchmark::State& bench) {
+  ErrorCurve curve;
+  curve.resize(640, 560);
+  curve.RunStarted();
+  for (int epoch = 1; epoch <= 200000; ++epoch) curve.AddPrintout(epoch, 1.0 / (1.0 + 1e-3 * epoch) + 1e-3 * (epoch % 7));
+  QImage image(curve.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : bench) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    curve.Render(painter, curve.size());
+  }
+}
+BENCHMARK(BM_CurveRedraw)->Unit(benchmark::kMillisecond);
 
 // 200000 epochs of xor (2 sigmoid hidden units, rate 0.5, a printout every epoch, only the epoch
 // limit) started on the setup page, the Explore page closed (-1) or open on view 0..2.

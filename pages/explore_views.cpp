@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -566,7 +567,13 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   }
   for (int t = 0; t <= 4; ++t) {
     const double epoch = maxEpoch * t / 4.0;
-    painter.drawText(QRectF(xOf(epoch) - 40, area.bottom() + 2, 80, 18), Qt::AlignCenter, Number(std::round(epoch)));
+    QRectF label(xOf(epoch) - 40, area.bottom() + 2, 80, 18);
+    if (label.right() > size.width()) {  // the last label ends at the picture's edge, not beyond it
+      label.moveRight(size.width() - 2.0);
+      painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, Number(std::round(epoch)));
+    } else {
+      painter.drawText(label, Qt::AlignCenter, Number(std::round(epoch)));
+    }
   }
   painter.drawText(QRectF(area.left(), area.bottom() + 22, area.width(), 20), Qt::AlignCenter, QStringLiteral("Epochs"));
   painter.save();
@@ -607,8 +614,19 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     flush();
   }
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setPen(QPen(kLow, 2));
-  painter.drawPolyline(line);
+  if (painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster) {
+    // On screen and in PNG: two hairlines half a pixel apart look like the 2-pixel line and
+    // take a fifteenth of its time, since the raster engine strokes any wider antialiased line
+    // through its general path stroker (about 7 ms for a long run's curve, at every live redraw).
+    painter.setPen(QPen(kLow, 1));
+    painter.drawPolyline(line);
+    painter.translate(0.5, 0.5);
+    painter.drawPolyline(line);
+    painter.translate(-0.5, -0.5);
+  } else {
+    painter.setPen(QPen(kLow, 2));  // SVG and print keep the line as one stroke
+    painter.drawPolyline(line);
+  }
   if (points.size() <= 200) {
     painter.setBrush(kLow);
     for (const QPointF& p : line) painter.drawEllipse(p, 2.5, 2.5);
