@@ -1,9 +1,16 @@
 #include "engine/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace quorvel {
+namespace {
+
+// How long a caller whose own part is done busy-waits for the helpers before it sleeps.
+constexpr std::chrono::microseconds kCallerSpin{2000};
+
+}  // namespace
 
 WorkerPool& WorkerPool::Shared() {
   static WorkerPool pool;
@@ -114,6 +121,13 @@ void WorkerPool::RunOnThreads(int threads, const std::function<void()>& job) {
   } catch (...) {
     failure = std::current_exception();
   }
+  // The helpers are finishing their last pieces, which for short jobs take well under a
+  // millisecond: this thread watches for that a while before it sleeps, since waking a sleeping
+  // thread takes 50 to 200 microseconds on a virtual machine.
+  const auto spinUntil = std::chrono::steady_clock::now() + kCallerSpin;
+  // It yields as it watches: a helper the system woke on this thread's processor gets it.
+  while (running_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < spinUntil)
+    std::this_thread::yield();
   for (int left = running_.load(std::memory_order_acquire); left != 0; left = running_.load(std::memory_order_acquire))
     running_.wait(left, std::memory_order_acquire);
   job_ = nullptr;
