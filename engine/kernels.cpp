@@ -263,20 +263,21 @@ __attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { re
 // what Logistic or Gaussian gives for it. Lanes without a unit of either kind are left alone.
 // Defined once per instruction set as a function compiled for it, written with the vector
 // operators only: a function that passes vectors to another must share its instruction set.
+// SELECT(V, M, yes, no, mask) picks by lane: one blend instruction with AVX2, the bitwise form
+// (one ternary-logic instruction) with AVX-512.
 #define QUORVEL_SELECT(V, M, yes, no, mask) ((V)(((M)(yes) & (mask)) | ((M)(no) & ~(mask))))
-#define QUORVEL_ACTIVATE_LANES(Name, target_attr, V, M)                                                            \
+#define QUORVEL_BLEND4(V, M, yes, no, mask) ((V)_mm256_blendv_pd((__m256d)(no), (__m256d)(yes), (__m256d)(mask)))
+#define QUORVEL_ACTIVATE_LANES(Name, target_attr, V, M, SELECT)                                                    \
   target_attr void Name(const LayerLanes& layer, const double* net, double* act) {                                 \
     constexpr int W = kWidth<V>;                                                                                   \
-    const int lanes = layer.chunks * kChunk;                                                                       \
+    /* The vectors up to the one holding the last unit: a vector of units that all keep their                      \
+       activity is computed and left as it was. */                                                                 \
+    const int lanes = VectorsFor<V>(layer.lanes) * W;                                                              \
     const V zero = {}, one = zero + 1.0, negPi = zero - kPi, maxArg = zero + kMaxExpArgument, minusOne = zero - 1.0; \
     for (int v = 0; v < lanes; v += W) {                                                                           \
       M isIntDev, isValue;                                                                                         \
       __builtin_memcpy(&isIntDev, layer.intDev + v, sizeof isIntDev);                                              \
       __builtin_memcpy(&isValue, layer.value + v, sizeof isValue);                                                 \
-      const M any = isIntDev | isValue;                                                                            \
-      long long anyLane = 0;                                                                                       \
-      for (int i = 0; i < W; ++i) anyLane |= any[i];                                                               \
-      if (anyLane == 0) continue;                                                                                  \
       V n, t, old;                                                                                                 \
       __builtin_memcpy(&n, net + v, sizeof n);                                                                     \
       __builtin_memcpy(&t, layer.thr + v, sizeof t);                                                               \
@@ -284,17 +285,18 @@ __attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { re
       /* Logistic(n + t) = 1 / (1 + exp(-(n + t))), 0 where exp would overflow; Gaussian(n - t) =                  \
          exp(-pi d d), d = n - t. Other lanes take exp(-1), a value the inline form computes. */                  \
       const V d = n - t;                                                                                           \
-      const V arg = QUORVEL_SELECT(V, M, -(n + t), QUORVEL_SELECT(V, M, negPi * d * d, minusOne, isValue), isIntDev); \
+      const V arg = SELECT(V, M, -(n + t), SELECT(V, M, negPi * d * d, minusOne, isValue), isIntDev);              \
       const V e = ExpLanes(arg);                                                                                   \
       const V logistic = (V)((M)(one / (one + e)) & ~(arg > maxArg));                                              \
-      const V result = QUORVEL_SELECT(V, M, logistic, QUORVEL_SELECT(V, M, e, old, isValue), isIntDev);             \
+      const V result = SELECT(V, M, logistic, SELECT(V, M, e, old, isValue), isIntDev);                            \
       __builtin_memcpy(act + v, &result, sizeof result);                                                           \
     }                                                                                                              \
   }
 
-QUORVEL_ACTIVATE_LANES(ActivateLanesAvx512, __attribute__((target("avx512f"))), V8, M8)
-QUORVEL_ACTIVATE_LANES(ActivateLanesAvx2, __attribute__((target("avx2,fma"))), V4, M4)
+QUORVEL_ACTIVATE_LANES(ActivateLanesAvx512, __attribute__((target("avx512f"))), V8, M8, QUORVEL_SELECT)
+QUORVEL_ACTIVATE_LANES(ActivateLanesAvx2, __attribute__((target("avx2,fma"))), V4, M4, QUORVEL_BLEND4)
 #undef QUORVEL_ACTIVATE_LANES
+#undef QUORVEL_BLEND4
 #undef QUORVEL_SELECT
 
 // The same by std::exp, one unit at a time.
