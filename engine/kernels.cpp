@@ -412,9 +412,12 @@ struct LoopSet {
   const UnitLoops kUnits##suffix{LearningFactors##suffix, ACTIVATE};
 
 // Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
-// AVX-512, 16 otherwise), so that each row is read in few passes.
+// AVX-512, 16 otherwise), so that each row is read in few passes. With AVX2 a batch of eight
+// takes two passes of four patterns by 3 vectors: eight patterns by 2 vectors need more
+// registers than there are, and spilled sums cost more than reading the rows twice (784-100-10:
+// 12 % less time per pattern).
 QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, 16, 6, 13, 3, 16, 13)
-QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 2, 8, 6)
+QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 0, 8, 6)
 QUORVEL_LOOP_SET(Default, , V2, ActivateUnits, 12, 3, 3, 0, 8, 6)
 
 struct Choice {
