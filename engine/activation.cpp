@@ -53,13 +53,13 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
   if (hid.last > 0) {
     const double* act = hid.act;
     loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
-                     out.chunks, true);
+                     out.lanes, true);
     fromZero = false;
   }
   if (state.DirectConnections) {
     const double* x = state.InputPatterns.Row(p);
     loops.accumulate(&out.net, &x, 1, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                     state.NumInputs, out.chunks, fromZero);
+                     state.NumInputs, out.lanes, fromZero);
     fromZero = false;
   }
   if (fromZero) Zero(out.net, out.chunks);
@@ -76,7 +76,7 @@ void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p) {
   if (hid.last > 0) {
     const double* x = state.InputPatterns.Row(p);
     Loops().accumulate(&hid.net, &x, 1, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       state.NumInputs, hid.chunks, true);
+                       state.NumInputs, hid.lanes, true);
   }
   FinishForward(state, w, p);
 }
@@ -165,15 +165,15 @@ Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix*
     bool fromZero = true;
     if (hid.last > 0) {
       loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       nIn, hid.chunks, true);
+                       nIn, hid.lanes, true);
       for (int b = 0; b < count; ++b) units.activate(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
       loops.accumulate(w.batchOutputNet, w.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
-                       state.HiddenOutputWeights.Stride(), hid.last, out.chunks, true);
+                       state.HiddenOutputWeights.Stride(), hid.last, out.lanes, true);
       fromZero = false;
     }
     if (state.DirectConnections) {
       loops.accumulate(w.batchOutputNet, x, count, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                       nIn, out.chunks, fromZero);
+                       nIn, out.lanes, fromZero);
       fromZero = false;
     }
     if (fromZero)

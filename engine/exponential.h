@@ -77,8 +77,8 @@ inline __attribute__((always_inline)) double Exp(double x) {
 
 // The fused form over the lanes of a vector, for loops compiled for AVX2 and FMA (Exp4) or for
 // AVX-512 (Exp8). Lanes outside the inline forms' range are computed again by std::exp.
-#define QUORVEL_EXP_LANES(Name, attr, V, VI, W, set1, set1i, fmadd, add, sub, mul, and_i, slli, addi, gatherd,   \
-                          gatheri, castdi, castid, okmask, allset)                                              \
+#define QUORVEL_EXP_LANES(Name, attr, V, VI, W, set1, set1i, fmadd, add, sub, mul, and_i, slli, addi, gatherpairs, \
+                          castdi, castid, okmask, allset)                                                       \
   __attribute__((target(attr), always_inline)) inline V Name(V x) {                                             \
     const V z = fmadd(x, set1(kInvLn2N), set1(kShift));                                                       \
     const VI ki = castdi(z);                                                                                  \
@@ -86,8 +86,9 @@ inline __attribute__((always_inline)) double Exp(double x) {
     V r = fmadd(kd, set1(kNegLn2HiN), x);                                                                     \
     r = fmadd(kd, set1(kNegLn2LoN), r);                                                                       \
     const VI idx = slli(and_i(ki, set1i(kTableSize - 1)), 1);                                                 \
-    const V tail = gatherd(idx, reinterpret_cast<const double*>(kTable));                                     \
-    const VI high = gatheri(idx, reinterpret_cast<const long long*>(kTable) + 1);                             \
+    V tail;                                                                                                   \
+    VI high;                                                                                                  \
+    gatherpairs(idx, tail, high);                                                                             \
     const V scale = castid(addi(high, slli(ki, 52 - kTableBits)));                                            \
     const V r2 = mul(r, r);                                                                                   \
     const V low = fmadd(fmadd(r, set1(kC3), set1(kC2)), r2, add(tail, r));                                    \
@@ -121,15 +122,17 @@ __attribute__((target("avx512f"), always_inline)) inline unsigned InRange8(__m51
 
 // Table entries by index. Separate loads cost less than the gather instructions on the
 // processors we measured (AVX2 and AVX-512 alike).
-__attribute__((target("avx2"), always_inline)) inline __m256d Gather4(__m256i idx, const double* base) {
+// With AVX2 each lane's two entries (tail at the even index, the scale's bits after it) come in
+// one 16-byte load, and two unpacks sort them into a vector of tails and one of scale bits:
+// fewer instructions than eight single loads and their inserts.
+__attribute__((target("avx2"), always_inline)) inline void GatherPairs4(__m256i idx, __m256d& tail, __m256i& high) {
   alignas(32) long long i[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(i), idx);
-  return _mm256_set_pd(base[i[3]], base[i[2]], base[i[1]], base[i[0]]);
-}
-__attribute__((target("avx2"), always_inline)) inline __m256i Gather4(__m256i idx, const long long* base) {
-  alignas(32) long long i[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(i), idx);
-  return _mm256_set_epi64x(base[i[3]], base[i[2]], base[i[1]], base[i[0]]);
+  const double* base = reinterpret_cast<const double*>(kTable);
+  const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(base + i[0])), _mm_load_pd(base + i[2]), 1);
+  const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(base + i[1])), _mm_load_pd(base + i[3]), 1);
+  tail = _mm256_unpacklo_pd(even, odd);
+  high = _mm256_castpd_si256(_mm256_unpackhi_pd(even, odd));
 }
 __attribute__((target("avx512f"), always_inline)) inline __m512d Gather8(__m512i idx, const double* base) {
   alignas(64) long long i[8];
@@ -142,10 +145,14 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i Gather8(__m512i
   return _mm512_set_epi64(base[i[7]], base[i[6]], base[i[5]], base[i[4]], base[i[3]], base[i[2]], base[i[1]],
                           base[i[0]]);
 }
+__attribute__((target("avx512f"), always_inline)) inline void GatherPairs8(__m512i idx, __m512d& tail, __m512i& high) {
+  tail = Gather8(idx, reinterpret_cast<const double*>(kTable));
+  high = Gather8(idx, reinterpret_cast<const long long*>(kTable) + 1);
+}
 
 QUORVEL_EXP_LANES(Exp4, "avx2,fma", __m256d, __m256i, 4, _mm256_set1_pd, _mm256_set1_epi64x, _mm256_fmadd_pd,
                   _mm256_add_pd, _mm256_sub_pd, _mm256_mul_pd, _mm256_and_si256, _mm256_slli_epi64,
-                  _mm256_add_epi64, Gather4, Gather4, _mm256_castpd_si256, _mm256_castsi256_pd, InRange4, 0xFu)
+                  _mm256_add_epi64, GatherPairs4, _mm256_castpd_si256, _mm256_castsi256_pd, InRange4, 0xFu)
 // A left shift of each 64-bit lane (the compiler's own shift: its AVX-512 intrinsic draws a
 // false "may be used uninitialized" warning from GCC 12).
 __attribute__((target("avx512f"), always_inline)) inline __m512i ShiftLeft8(__m512i v, int n) {
@@ -155,7 +162,7 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i ShiftLeft8(__m5
 
 QUORVEL_EXP_LANES(Exp8, "avx512f", __m512d, __m512i, 8, _mm512_set1_pd, _mm512_set1_epi64, _mm512_fmadd_pd,
                   _mm512_add_pd, _mm512_sub_pd, _mm512_mul_pd, _mm512_and_epi64, ShiftLeft8,
-                  _mm512_add_epi64, Gather8, Gather8, _mm512_castpd_si512, _mm512_castsi512_pd, InRange8, 0xFFu)
+                  _mm512_add_epi64, GatherPairs8, _mm512_castpd_si512, _mm512_castsi512_pd, InRange8, 0xFFu)
 #undef QUORVEL_EXP_LANES
 
 }  // namespace quorvel::exponential

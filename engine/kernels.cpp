@@ -62,6 +62,13 @@ QUORVEL_INLINE V MaskedAdd(V w, V d, M mask) {
 template <class V>
 inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
 
+// Vectors of V that cover lanes 0..lanes-1: the row loops stop at the last vector that holds a
+// unit, so that a row of 11 lanes takes three vectors of 4 rather than its two whole chunks.
+template <class V>
+QUORVEL_INLINE int VectorsFor(int lanes) {
+  return (lanes + kWidth<V> - 1) / kWidth<V>;
+}
+
 // Rows a stripe's weights are fetched ahead of their use: about the memory latency over the
 // time one row's sums take (measured at 784 x 1008: 12 rows beat 24 and none by 2.8 times).
 inline constexpr int kRowsAhead = 12;
@@ -128,8 +135,8 @@ struct Passes {
 
 template <class V, int kMax, int P>
 QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x, const double* m, std::size_t stride,
-                                     int rows, int chunks, bool fromZero) {
-  for (Passes<kMax> passes(chunks * (kChunk / kWidth<V>)); passes.More();) {
+                                     int rows, int lanes, bool fromZero) {
+  for (Passes<kMax> passes(VectorsFor<V>(lanes)); passes.More();) {
     const int n = passes.Next();
     const int v0 = passes.done * kWidth<V>;
 #define QUORVEL_BLOCK(k) AccumulateBlock<V, k, P>(acc, x, m, stride, rows, v0, fromZero)
@@ -155,12 +162,16 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
     if constexpr (kNext) a[b] = V{};
   }
   double* row = m + stride + v0;
+  const std::size_t ahead = kRowsAhead * stride;
   for (int r = 1; r <= rows; ++r, row += stride) {
+    // Read before the row's stores, which the compiler cannot tell apart from x and next.
     const double xr = x[r];
+    const double nr = kNext ? next[r] : 0.0;
+    _Pragma("GCC unroll 16") for (int b = 0; b < B; b += kChunk / W) __builtin_prefetch(row + ahead + b * W, 1);
     _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) {
       const V changed = MaskedAdd<V, kKeepLanes>(Load<V>(row + b * W), cf[b] * xr, mk[b]);
       Store<V>(row + b * W, changed);
-      if constexpr (kNext) a[b] += next[r] * changed;
+      if constexpr (kNext) a[b] += nr * changed;
     }
   }
   if constexpr (kNext) {
@@ -169,9 +180,9 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
 }
 
 template <class V, int kMax, bool kNext, bool kKeepLanes>
-QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int lanes, const double* coef,
                                  const LaneMask* mask, const double* x, const double* next, double* acc) {
-  for (Passes<kMax> passes(chunks * (kChunk / kWidth<V>)); passes.More();) {
+  for (Passes<kMax> passes(VectorsFor<V>(lanes)); passes.More();) {
     const int n = passes.Next();
     const int v0 = passes.done * kWidth<V>;
 #define QUORVEL_BLOCK(k) UpdateBlock<V, k, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0)
@@ -182,12 +193,12 @@ QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int ch
 }
 
 template <class V, bool kKeepLanes>
-QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int rows, int lanes, const double* coef,
                                             const LaneMask* mask, const double* x, const double* err, int lastCol,
                                             double* back, double* scratch) {
   using M = typename MaskOf<V>::type;
   constexpr int W = kWidth<V>;
-  const int vectors = chunks * (kChunk / W);
+  const int vectors = VectorsFor<V>(lanes);
   double* row = m + stride;
   for (int r = 1; r <= rows; ++r, row += stride) {
     const double xr = x[r];
@@ -220,7 +231,7 @@ template <class V>
 QUORVEL_INLINE void LearningFactorLanes(LayerLanes& layer, double eta, bool freeze, bool withTarget) {
   using M = typename MaskOf<V>::type;
   constexpr int W = kWidth<V>;
-  const int lanes = layer.chunks * kChunk;
+  const int lanes = VectorsFor<V>(layer.lanes) * W;
   const V slope = Splat<V>(-2.0 * kPi), one = Splat<V>(1.0), rate = Splat<V>(eta);
   for (int v = 0; v < lanes; v += W) {
     const M isIntDev = LoadMask<M>(layer.intDev + v), isValue = LoadMask<M>(layer.value + v);
@@ -252,20 +263,21 @@ __attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { re
 // what Logistic or Gaussian gives for it. Lanes without a unit of either kind are left alone.
 // Defined once per instruction set as a function compiled for it, written with the vector
 // operators only: a function that passes vectors to another must share its instruction set.
+// SELECT(V, M, yes, no, mask) picks by lane: one blend instruction with AVX2, the bitwise form
+// (one ternary-logic instruction) with AVX-512.
 #define QUORVEL_SELECT(V, M, yes, no, mask) ((V)(((M)(yes) & (mask)) | ((M)(no) & ~(mask))))
-#define QUORVEL_ACTIVATE_LANES(Name, target_attr, V, M)                                                            \
+#define QUORVEL_BLEND4(V, M, yes, no, mask) ((V)_mm256_blendv_pd((__m256d)(no), (__m256d)(yes), (__m256d)(mask)))
+#define QUORVEL_ACTIVATE_LANES(Name, target_attr, V, M, SELECT)                                                    \
   target_attr void Name(const LayerLanes& layer, const double* net, double* act) {                                 \
     constexpr int W = kWidth<V>;                                                                                   \
-    const int lanes = layer.chunks * kChunk;                                                                       \
+    /* The vectors up to the one holding the last unit: a vector of units that all keep their                      \
+       activity is computed and left as it was. */                                                                 \
+    const int lanes = VectorsFor<V>(layer.lanes) * W;                                                              \
     const V zero = {}, one = zero + 1.0, negPi = zero - kPi, maxArg = zero + kMaxExpArgument, minusOne = zero - 1.0; \
     for (int v = 0; v < lanes; v += W) {                                                                           \
       M isIntDev, isValue;                                                                                         \
       __builtin_memcpy(&isIntDev, layer.intDev + v, sizeof isIntDev);                                              \
       __builtin_memcpy(&isValue, layer.value + v, sizeof isValue);                                                 \
-      const M any = isIntDev | isValue;                                                                            \
-      long long anyLane = 0;                                                                                       \
-      for (int i = 0; i < W; ++i) anyLane |= any[i];                                                               \
-      if (anyLane == 0) continue;                                                                                  \
       V n, t, old;                                                                                                 \
       __builtin_memcpy(&n, net + v, sizeof n);                                                                     \
       __builtin_memcpy(&t, layer.thr + v, sizeof t);                                                               \
@@ -273,17 +285,18 @@ __attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { re
       /* Logistic(n + t) = 1 / (1 + exp(-(n + t))), 0 where exp would overflow; Gaussian(n - t) =                  \
          exp(-pi d d), d = n - t. Other lanes take exp(-1), a value the inline form computes. */                  \
       const V d = n - t;                                                                                           \
-      const V arg = QUORVEL_SELECT(V, M, -(n + t), QUORVEL_SELECT(V, M, negPi * d * d, minusOne, isValue), isIntDev); \
+      const V arg = SELECT(V, M, -(n + t), SELECT(V, M, negPi * d * d, minusOne, isValue), isIntDev);              \
       const V e = ExpLanes(arg);                                                                                   \
       const V logistic = (V)((M)(one / (one + e)) & ~(arg > maxArg));                                              \
-      const V result = QUORVEL_SELECT(V, M, logistic, QUORVEL_SELECT(V, M, e, old, isValue), isIntDev);             \
+      const V result = SELECT(V, M, logistic, SELECT(V, M, e, old, isValue), isIntDev);                            \
       __builtin_memcpy(act + v, &result, sizeof result);                                                           \
     }                                                                                                              \
   }
 
-QUORVEL_ACTIVATE_LANES(ActivateLanesAvx512, __attribute__((target("avx512f"))), V8, M8)
-QUORVEL_ACTIVATE_LANES(ActivateLanesAvx2, __attribute__((target("avx2,fma"))), V4, M4)
+QUORVEL_ACTIVATE_LANES(ActivateLanesAvx512, __attribute__((target("avx512f"))), V8, M8, QUORVEL_SELECT)
+QUORVEL_ACTIVATE_LANES(ActivateLanesAvx2, __attribute__((target("avx2,fma"))), V4, M4, QUORVEL_BLEND4)
 #undef QUORVEL_ACTIVATE_LANES
+#undef QUORVEL_BLEND4
 #undef QUORVEL_SELECT
 
 // The same by std::exp, one unit at a time.
@@ -306,89 +319,89 @@ void ActivateUnits(const LayerLanes& layer, const double* net, double* act) {
 template <class V, int B1, int BB, int B2, int B8, int BU, int BF>
 struct LoopSet {
   QUORVEL_INLINE static void Accumulate(double* const* acc, const double* const* x, int count, const double* m,
-                                        std::size_t stride, int rows, int chunks, bool fromZero) {
+                                        std::size_t stride, int rows, int lanes, bool fromZero) {
     // Five to eight patterns read each stripe of B8 vectors once for all of them: a wide matrix
     // then comes from the outer caches once per batch instead of once per pair.
     if (count > 4) {
       if constexpr (B8 > 0) {
         switch (count) {
-          case 5: AccumulateChunks<V, B8, 5>(acc, x, m, stride, rows, chunks, fromZero); break;
-          case 6: AccumulateChunks<V, B8, 6>(acc, x, m, stride, rows, chunks, fromZero); break;
-          case 7: AccumulateChunks<V, B8, 7>(acc, x, m, stride, rows, chunks, fromZero); break;
-          default: AccumulateChunks<V, B8, 8>(acc, x, m, stride, rows, chunks, fromZero); break;
+          case 5: AccumulateChunks<V, B8, 5>(acc, x, m, stride, rows, lanes, fromZero); break;
+          case 6: AccumulateChunks<V, B8, 6>(acc, x, m, stride, rows, lanes, fromZero); break;
+          case 7: AccumulateChunks<V, B8, 7>(acc, x, m, stride, rows, lanes, fromZero); break;
+          default: AccumulateChunks<V, B8, 8>(acc, x, m, stride, rows, lanes, fromZero); break;
         }
       } else {
-        AccumulateFour(acc, x, 4, m, stride, rows, chunks, fromZero);
-        AccumulateFour(acc + 4, x + 4, count - 4, m, stride, rows, chunks, fromZero);
+        AccumulateFour(acc, x, 4, m, stride, rows, lanes, fromZero);
+        AccumulateFour(acc + 4, x + 4, count - 4, m, stride, rows, lanes, fromZero);
       }
       return;
     }
-    AccumulateFour(acc, x, count, m, stride, rows, chunks, fromZero);
+    AccumulateFour(acc, x, count, m, stride, rows, lanes, fromZero);
   }
   // The same for a batch of at most four patterns.
   QUORVEL_INLINE static void AccumulateFour(double* const* acc, const double* const* x, int count, const double* m,
-                                            std::size_t stride, int rows, int chunks, bool fromZero) {
+                                            std::size_t stride, int rows, int lanes, bool fromZero) {
     // Rows wider than a batch's block are read by pairs of patterns, in fewer passes.
-    if (count >= 2 && B2 > BB && chunks * (kChunk / kWidth<V>) > BB) {
+    if (count >= 2 && B2 > BB && VectorsFor<V>(lanes) > BB) {
       for (int p = 0; p + 1 < count; p += 2)
-        AccumulateChunks<V, B2, 2>(acc + p, x + p, m, stride, rows, chunks, fromZero);
+        AccumulateChunks<V, B2, 2>(acc + p, x + p, m, stride, rows, lanes, fromZero);
       if (count % 2 == 1)
-        AccumulateChunks<V, B1, 1>(acc + count - 1, x + count - 1, m, stride, rows, chunks, fromZero);
+        AccumulateChunks<V, B1, 1>(acc + count - 1, x + count - 1, m, stride, rows, lanes, fromZero);
       return;
     }
     switch (count) {
-      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, chunks, fromZero); break;
-      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, chunks, fromZero); break;
-      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, chunks, fromZero); break;
-      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, chunks, fromZero); break;
+      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, lanes, fromZero); break;
+      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, lanes, fromZero); break;
+      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, lanes, fromZero); break;
+      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, lanes, fromZero); break;
     }
   }
-  QUORVEL_INLINE static void Update(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+  QUORVEL_INLINE static void Update(double* m, std::size_t stride, int rows, int lanes, const double* coef,
                                     const LaneMask* mask, bool keepLanes, const double* x) {
     if (keepLanes)
-      UpdateChunks<V, BU, false, true>(m, stride, rows, chunks, coef, mask, x, nullptr, nullptr);
+      UpdateChunks<V, BU, false, true>(m, stride, rows, lanes, coef, mask, x, nullptr, nullptr);
     else
-      UpdateChunks<V, BU, false, false>(m, stride, rows, chunks, coef, mask, x, nullptr, nullptr);
+      UpdateChunks<V, BU, false, false>(m, stride, rows, lanes, coef, mask, x, nullptr, nullptr);
   }
-  QUORVEL_INLINE static void UpdateAccumulate(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+  QUORVEL_INLINE static void UpdateAccumulate(double* m, std::size_t stride, int rows, int lanes, const double* coef,
                                               const LaneMask* mask, bool keepLanes, const double* x,
                                               const double* next, double* acc) {
     if (keepLanes)
-      UpdateChunks<V, BF, true, true>(m, stride, rows, chunks, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, true>(m, stride, rows, lanes, coef, mask, x, next, acc);
     else
-      UpdateChunks<V, BF, true, false>(m, stride, rows, chunks, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, false>(m, stride, rows, lanes, coef, mask, x, next, acc);
   }
-  QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int chunks,
+  QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int lanes,
                                                  const double* coef, const LaneMask* mask, bool keepLanes,
                                                  const double* x, const double* err, int lastCol, double* back,
                                                  double* scratch) {
     if (keepLanes)
-      UpdateBackPropagateRows<V, true>(m, stride, rows, chunks, coef, mask, x, err, lastCol, back, scratch);
+      UpdateBackPropagateRows<V, true>(m, stride, rows, lanes, coef, mask, x, err, lastCol, back, scratch);
     else
-      UpdateBackPropagateRows<V, false>(m, stride, rows, chunks, coef, mask, x, err, lastCol, back, scratch);
+      UpdateBackPropagateRows<V, false>(m, stride, rows, lanes, coef, mask, x, err, lastCol, back, scratch);
   }
 };
 
 #define QUORVEL_LOOP_SET(suffix, target_attr, V, ACTIVATE, B1, BB, B2, B8, BU, BF)                                     \
   using Set##suffix = LoopSet<V, B1, BB, B2, B8, BU, BF>;                                                             \
   target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
-                                      std::size_t stride, int rows, int chunks, bool fromZero) {                  \
-    Set##suffix::Accumulate(acc, x, count, m, stride, rows, chunks, fromZero);                                    \
+                                      std::size_t stride, int rows, int lanes, bool fromZero) {                  \
+    Set##suffix::Accumulate(acc, x, count, m, stride, rows, lanes, fromZero);                                    \
   }                                                                                                               \
-  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int chunks, const double* coef,        \
+  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int lanes, const double* coef,        \
                                   const LaneMask* mask, bool keepLanes, const double* x) {                        \
-    Set##suffix::Update(m, stride, rows, chunks, coef, mask, keepLanes, x);                                       \
+    Set##suffix::Update(m, stride, rows, lanes, coef, mask, keepLanes, x);                                       \
   }                                                                                                               \
-  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int chunks,                  \
+  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int lanes,                  \
                                             const double* coef, const LaneMask* mask, bool keepLanes,             \
                                             const double* x, const double* next, double* acc) {                   \
-    Set##suffix::UpdateAccumulate(m, stride, rows, chunks, coef, mask, keepLanes, x, next, acc);                  \
+    Set##suffix::UpdateAccumulate(m, stride, rows, lanes, coef, mask, keepLanes, x, next, acc);                  \
   }                                                                                                               \
-  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int chunks,               \
+  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int lanes,               \
                                                const double* coef, const LaneMask* mask, bool keepLanes,          \
                                                const double* x, const double* err, int lastCol, double* back,     \
                                                double* scratch) {                                                 \
-    Set##suffix::UpdateBackPropagate(m, stride, rows, chunks, coef, mask, keepLanes, x, err, lastCol, back,       \
+    Set##suffix::UpdateBackPropagate(m, stride, rows, lanes, coef, mask, keepLanes, x, err, lastCol, back,       \
                                      scratch);                                                                    \
   }                                                                                                               \
   const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                     \
@@ -399,9 +412,12 @@ struct LoopSet {
   const UnitLoops kUnits##suffix{LearningFactors##suffix, ACTIVATE};
 
 // Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
-// AVX-512, 16 otherwise), so that each row is read in few passes.
+// AVX-512, 16 otherwise), so that each row is read in few passes. With AVX2 a batch of eight
+// takes two passes of four patterns by 3 vectors: eight patterns by 2 vectors need more
+// registers than there are, and spilled sums cost more than reading the rows twice (784-100-10:
+// 12 % less time per pattern).
 QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, 16, 6, 13, 3, 16, 13)
-QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 2, 8, 6)
+QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 0, 8, 6)
 QUORVEL_LOOP_SET(Default, , V2, ActivateUnits, 12, 3, 3, 0, 8, 6)
 
 struct Choice {
@@ -479,6 +495,7 @@ void Workspace::Prepare(const NetworkState& state) {
     LaneMask* value = masks + 3 * lanes;
     layer.last = last;
     layer.chunks = ChunksFor(last);
+    layer.lanes = last + 1;
     layer.net = take(lanes);
     layer.act = take(lanes);
     layer.thr = take(lanes);

@@ -20,7 +20,8 @@
 
 namespace quorvel::kernels {
 
-// A matrix row or a scratch array is processed in chunks of 8 doubles (one 64-byte line).
+// Scratch arrays are sized in chunks of 8 doubles (one 64-byte line); the row loops cover the
+// lanes they are given in vectors of their own width, up to the vector that holds the last lane.
 inline constexpr int kChunk = 8;
 // Number of chunks that cover indices 0..last.
 inline int ChunksFor(int last) { return last / kChunk + 1; }
@@ -32,30 +33,32 @@ using LaneMask = std::uint64_t;
 
 struct RowLoops {
   // For p = 0..count-1 (count <= kBatch), rows r = 1..rows in increasing order:
-  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 0..8*chunks-1; with `fromZero` the sums
-  // start from 0 instead of what acc holds.
+  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 0..lanes-1 (and up to the end of the vector
+  // that holds lane lanes-1); with `fromZero` the sums start from 0 instead of what acc holds.
+  // The lanes after that vector are neither read nor written.
   void (*accumulate)(double* const* acc, const double* const* x, int count, const double* m, std::size_t stride,
-                     int rows, int chunks, bool fromZero);
+                     int rows, int lanes, bool fromZero);
   // m(r, lane) += coef[lane] * x[r] where mask[lane] is set, r = 1..rows. `keepLanes` tells that
   // some lane other than slot 0 and the padding is masked (a unit that does not learn).
-  void (*update)(double* m, std::size_t stride, int rows, int chunks, const double* coef, const LaneMask* mask,
+  void (*update)(double* m, std::size_t stride, int rows, int lanes, const double* coef, const LaneMask* mask,
                  bool keepLanes, const double* x);
   // The same update, and with each row as just changed: acc[lane] = sum from 0 of
   // next[r] * m(r, lane), r in increasing order (the next pattern's net inputs, read in the same
   // pass over the matrix).
-  void (*updateAccumulate)(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+  void (*updateAccumulate)(double* m, std::size_t stride, int rows, int lanes, const double* coef,
                            const LaneMask* mask, bool keepLanes, const double* x, const double* next, double* acc);
   // For r = 1..rows: m(r, lane) += coef[lane] * x[r] where mask[lane] is set; then
   // back[r] = 0 + m(r, 1) * err[1] + ... + m(r, lastCol) * err[lastCol], added in that order.
-  // `scratch` holds 8*chunks doubles.
-  void (*updateBackPropagate)(double* m, std::size_t stride, int rows, int chunks, const double* coef,
+  // `scratch` holds `lanes` doubles rounded up to a whole chunk.
+  void (*updateBackPropagate)(double* m, std::size_t stride, int rows, int lanes, const double* coef,
                               const LaneMask* mask, bool keepLanes, const double* x, const double* err, int lastCol,
                               double* back, double* scratch);
 };
 
 struct LayerLanes;
 
-// Lane-wise loops over one layer's units (lanes 0..8*chunks-1), in the same vector widths.
+// Lane-wise loops over one layer's units (lanes 0..last, up to the end of the vector that holds
+// lane last), in the same vector widths.
 struct UnitLoops {
   // The learning step's per-unit part from the lanes' net inputs, activities, thresholds and
   // errors: coef = eta * delta (value units) or eta * g * e (sigmoid units), thresholds moved by
@@ -98,6 +101,7 @@ inline UnitKind KindOf(const std::string& unitType) {
 struct LayerLanes {
   int last = 0;    // number of units
   int chunks = 0;  // chunks covering lanes 0..last
+  int lanes = 0;   // last + 1: the lanes the row loops cover
   double* net = nullptr;
   double* act = nullptr;
   double* thr = nullptr;

@@ -30,18 +30,18 @@ void NetworkView::Present(const NetworkState& state, const double* x) {
   // activities; targets and errors belong to patterns, not to a view.
   if (hid.last > 0)
     loops.accumulate(&hid.net, &x, 1, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                     state.NumInputs, hid.chunks, true);
+                     state.NumInputs, hid.lanes, true);
   units.activate(hid, hid.net, hid.act);
   bool fromZero = true;
   if (hid.last > 0) {
     const double* act = hid.act;
     loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(),
-                     hid.last, out.chunks, true);
+                     hid.last, out.lanes, true);
     fromZero = false;
   }
   if (state.DirectConnections) {
     loops.accumulate(&out.net, &x, 1, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                     state.NumInputs, out.chunks, fromZero);
+                     state.NumInputs, out.lanes, fromZero);
     fromZero = false;
   }
   if (fromZero)
@@ -107,19 +107,19 @@ bool NetworkView::ComputeSurface(const NetworkState& state, const SurfaceRequest
     bool fromZero = true;
     if (hid.last > 0) {
       loops.accumulate(w_.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       state.NumInputs, hid.chunks, true);
+                       state.NumInputs, hid.lanes, true);
       for (int b = 0; b < count; ++b) units.activate(hid, w_.batchHiddenNet[b], w_.batchHiddenAct[b]);
       if (hiddenUnit) {
         for (int b = 0; b < count; ++b) cells[first + static_cast<std::size_t>(b)] = w_.batchHiddenAct[b][unit];
         continue;
       }
       loops.accumulate(w_.batchOutputNet, w_.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
-                       state.HiddenOutputWeights.Stride(), hid.last, out.chunks, true);
+                       state.HiddenOutputWeights.Stride(), hid.last, out.lanes, true);
       fromZero = false;
     }
     if (state.DirectConnections) {
       loops.accumulate(w_.batchOutputNet, x, count, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                       state.NumInputs, out.chunks, fromZero);
+                       state.NumInputs, out.lanes, fromZero);
       fromZero = false;
     }
     for (int b = 0; b < count; ++b) {

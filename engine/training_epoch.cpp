@@ -144,20 +144,20 @@ void TrainEpoch(NetworkState& state) {
       if (byOutput) {
         // The same changes made to the transposed copy, whose rows then give every hidden
         // unit's error sum in hidden lanes: 0 + w(h,1) e(1) + ... + w(h,O) e(O), in that order.
-        loops.update(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last, out.chunks,
+        loops.update(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last, out.lanes,
                      out.coef, out.mask, false, hid.act);
-        loops.update(w.weightsByOutput, w.weightsByOutputStride, out.last, hid.chunks, hid.act, hid.present, false,
+        loops.update(w.weightsByOutput, w.weightsByOutputStride, out.last, hid.lanes, hid.act, hid.present, false,
                      out.coef);
         const double* err = out.err;
-        loops.accumulate(&hid.err, &err, 1, w.weightsByOutput, w.weightsByOutputStride, out.last, hid.chunks, true);
+        loops.accumulate(&hid.err, &err, 1, w.weightsByOutput, w.weightsByOutputStride, out.last, hid.lanes, true);
       } else {
         loops.updateBackPropagate(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
-                                  out.chunks, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err,
+                                  out.lanes, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err,
                                   w.rowScratch);
       }
     }
     if (state.DirectConnections)
-      loops.update(state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(), nIn, out.chunks, out.coef,
+      loops.update(state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(), nIn, out.lanes, out.coef,
                    out.mask, out.anyKeep, x);
 
     // Hidden units.
@@ -165,13 +165,13 @@ void TrainEpoch(NetworkState& state) {
 
     if (k == n) {
       if (hid.last > 0)
-        loops.update(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.chunks, hid.coef,
+        loops.update(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.lanes, hid.coef,
                      hid.mask, hid.anyKeep, x);
       break;
     }
     const int q = order[k + 1];
     if (hid.last > 0) {
-      loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.chunks,
+      loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.lanes,
                              hid.coef, hid.mask, hid.anyKeep, x, state.InputPatterns.Row(q), hid.net);
       FinishForward(state, w, q);
     } else {
