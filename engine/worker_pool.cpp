@@ -30,15 +30,17 @@ WorkerPool::~WorkerPool() {
 int WorkerPool::Started() const { return started_.load(std::memory_order_relaxed); }
 
 int WorkerPool::Grow(int helpers) {
-  while (static_cast<int>(helpers_.size()) < helpers) {
-    auto helper = std::make_unique<Helper>();
-    try {
+  try {
+    helpers_.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
+    while (static_cast<int>(helpers_.size()) < helpers) {
+      auto helper = std::make_unique<Helper>();
       helper->thread = std::thread([this, h = helper.get()] { Serve(*h); });
-    } catch (const std::system_error&) {
-      break;  // the system gives no more threads: work with those there are
+      helpers_.push_back(std::move(helper));  // cannot throw: the room is reserved
+      started_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
     }
-    helpers_.push_back(std::move(helper));
-    started_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
+  } catch (const std::exception&) {
+    // No more threads or no memory for them (std::system_error, std::bad_alloc): the batch
+    // works with the helpers there are.
   }
   return std::min(helpers, static_cast<int>(helpers_.size()));
 }
