@@ -565,8 +565,14 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     const double v = logScale ? std::pow(10.0, low + t) : low + t * (high - low) / ticks;
     painter.drawText(QRectF(0, y - 9, area.left() - 6, 18), Qt::AlignRight | Qt::AlignVCenter, Number(v));
   }
-  for (int t = 0; t <= 4; ++t) {
-    const double epoch = maxEpoch * t / 4.0;
+  // Epoch ticks at round numbers too (1, 2 or 5 times a power of ten apart, at most five
+  // intervals), so a run of 150 epochs reads 0, 50, 100, 150 rather than 0, 38, 75, 113, 150.
+  const double epochRaw = std::max(maxEpoch / 5.0, 1.0), epochPower = std::pow(10.0, std::floor(std::log10(epochRaw)));
+  const double epochStep = epochRaw <= epochPower       ? epochPower
+                           : epochRaw <= 2 * epochPower ? 2 * epochPower
+                           : epochRaw <= 5 * epochPower ? 5 * epochPower
+                                                        : 10 * epochPower;
+  for (double epoch = 0.0; epoch <= maxEpoch * (1 + 1e-9); epoch += epochStep) {
     QRectF label(xOf(epoch) - 40, area.bottom() + 2, 80, 18);
     if (label.right() > size.width()) {  // the last label ends at the picture's edge, not beyond it
       label.moveRight(size.width() - 2.0);
