@@ -588,15 +588,19 @@ void ExploreTest::repeatedRunsStuckSeedRepeatsOnSetupPage() {
 void ExploreTest::picturesReadBack_data() {
   QTest::addColumn<int>("view");
   QTest::addColumn<QString>("element");  // an element the SVG of that view must hold
-  QTest::newRow("diagram") << static_cast<int>(Explore::ViewId::Diagram) << "circle";
-  QTest::newRow("surface") << static_cast<int>(Explore::ViewId::Surface) << "image";
-  QTest::newRow("curve") << static_cast<int>(Explore::ViewId::Curve) << "polyline";
-  QTest::newRow("runs") << static_cast<int>(Explore::ViewId::Runs) << "text";
+  // Where set: the stroke widths of the elements drawn in the curve's colour (the curve is one
+  // 2-pixel line in SVG, although on the screen it is drawn as two hairlines).
+  QTest::addColumn<QString>("curveStrokes");
+  QTest::newRow("diagram") << static_cast<int>(Explore::ViewId::Diagram) << "circle" << QString();
+  QTest::newRow("surface") << static_cast<int>(Explore::ViewId::Surface) << "image" << QString();
+  QTest::newRow("curve") << static_cast<int>(Explore::ViewId::Curve) << "polyline" << "2";
+  QTest::newRow("runs") << static_cast<int>(Explore::ViewId::Runs) << "text" << QString();
 }
 
 void ExploreTest::picturesReadBack() {
   QFETCH(int, view);
   QFETCH(QString, element);
+  QFETCH(QString, curveStrokes);
   Fixture f;
   QVERIFY(f.Load(kXor));
   auto* setup = qobject_cast<Multilayer*>(f.app.Open(PageId::Multilayer));
@@ -620,7 +624,8 @@ void ExploreTest::picturesReadBack() {
   QVERIFY(file.open(QIODevice::ReadOnly));
   QXmlStreamReader xml(&file);
   bool root = false, found = false;
-  QStringList names;
+  QStringList names, strokeWidths;
+  QString groupStroke, groupWidth;  // the pen of the group being read
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (!root) {
@@ -629,11 +634,17 @@ void ExploreTest::picturesReadBack() {
       root = true;
     }
     found = found || xml.name().toString() == element;
+    if (xml.name().toString() == "g") {
+      groupStroke = xml.attributes().value("stroke").toString();
+      groupWidth = xml.attributes().value("stroke-width").toString();
+    }
+    if (xml.name().toString() == element && groupStroke == "#2166ac") strokeWidths << groupWidth;
     names << xml.name().toString();
   }
   QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
   names.removeDuplicates();
   QVERIFY2(found, qPrintable(names.join(' ')));
+  if (!curveStrokes.isEmpty()) QCOMPARE(strokeWidths.join(' '), curveStrokes);
   page->CopyPicture();
   QCOMPARE(QApplication::clipboard()->image().size(), size);
   QVERIFY(f.dialogs.Messages.empty());
