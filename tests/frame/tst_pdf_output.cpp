@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "frame/printing.h"
+#include "tests/qt_test_files.h"
 
 using quorvel::PrintDocument;
 using quorvel::PrintItem;
@@ -18,6 +19,9 @@ using quorvel::PrintOutcome;
 using quorvel::QtPrinting;
 
 namespace {
+
+using quorvel::testing::Contents;
+using quorvel::testing::WriteFile;
 
 const QByteArray kOld = "%PDF-1.4 an older print-out\n" + QByteArray(8000, 'o') + "\n%%EOF\n";
 
@@ -31,18 +35,6 @@ PrintDocument Lines(int count) {
     document.Items.push_back(line);
   }
   return document;
-}
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ class TestPdfOutput : public QObject {
     QFETCH(QString, signal);
     QTemporaryDir dir;
     const QString target = dir.filePath("print-out.pdf");
-    Write(target, kOld);
+    WriteFile(target, kOld);
     QProcess child;
     child.start(QUORVEL_PDF_CHILD, {target, "4096", signal});
     QVERIFY(child.waitForFinished(60000));
@@ -84,7 +76,7 @@ class TestPdfOutput : public QObject {
   void roomEnoughReplaces() {
     QTemporaryDir dir;
     const QString target = dir.filePath("print-out.pdf");
-    Write(target, kOld);
+    WriteFile(target, kOld);
     QProcess child;
     child.start(QUORVEL_PDF_CHILD, {target, "100000000", "ignore"});
     QVERIFY(child.waitForFinished(60000));
@@ -100,7 +92,7 @@ class TestPdfOutput : public QObject {
     QTemporaryDir dir;
     const QString real = dir.filePath("real.pdf");
     const QString link = dir.filePath("link.pdf");
-    Write(real, kOld);
+    WriteFile(real, kOld);
     QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     QVERIFY(QFile::link(real, link));
     const PrintOutcome outcome = QtPrinting::PrintToPdf(Lines(3), link);

@@ -17,12 +17,16 @@
 #include "frame/file_lists.h"
 #include "frame/page.h"
 #include "pages/app.h"
+#include "tests/qt_test_files.h"
 
 using namespace quorvel;
 
 Q_DECLARE_METATYPE(PageId)
 
 namespace {
+
+using quorvel::testing::Contents;
+using quorvel::testing::WriteFile;
 
 // Two pattern files of the same shape and two text files; b.net has five patterns.
 constexpr char kFourPatterns[] = "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0";
@@ -37,18 +41,6 @@ void BuildNetwork(NetworkState& s) {
   s.SSEHistoryCount = 1;
   s.SSEHistory[1] = {0.0, 1.0};
   RecordNetworkResponses(s);
-}
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 QPoint Centre(QListWidget* list, const QString& text) {
@@ -86,10 +78,10 @@ class TestFileChoice : public QObject {
   void init() {
     savedCurrent_ = QDir::currentPath();
     QVERIFY(dir_.isValid());
-    Write(Path("a.net"), kFourPatterns);
-    Write(Path("b.net"), kFivePatterns);
-    Write(Path("a.txt"), "old a");
-    Write(Path("b.txt"), "old b");
+    WriteFile(Path("a.net"), kFourPatterns);
+    WriteFile(Path("b.net"), kFivePatterns);
+    WriteFile(Path("a.txt"), "old a");
+    WriteFile(Path("b.txt"), "old b");
     // The lists start in the program's current folder.
     QVERIFY(QDir::setCurrent(dir_.path()));
     state_ = std::make_unique<NetworkState>();

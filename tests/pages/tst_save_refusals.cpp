@@ -20,24 +20,16 @@
 #include "pages/multilayer.h"
 #include "pages/save_results.h"
 #include "pages/test_multilayer.h"
+#include "tests/qt_test_files.h"
 
 using namespace quorvel;
 
 namespace {
 
+using quorvel::testing::Contents;
+using quorvel::testing::WriteFile;
+
 const char* const kOverwrite = "File already exists -- overwrite it?";
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
 
 // Double-clicks the named entry of a file list as a user does.
 bool DoubleClickFile(FileList* list, const QString& name) {

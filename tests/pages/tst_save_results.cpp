@@ -24,10 +24,14 @@
 #include "frame/file_lists.h"
 #include "pages/app.h"
 #include "pages/save_results.h"
+#include "tests/qt_test_files.h"
 
 using namespace quorvel;
 
 namespace {
+
+using quorvel::testing::Contents;
+using quorvel::testing::WriteFile;
 
 const char* const kReportFirstLine = "Multilayer Perceptron Training Program\r\r\n";
 const char* const kOverwrite = "File already exists -- overwrite it?";
@@ -52,18 +56,6 @@ void BuildNetwork(NetworkState& s) {
   s.SSEHistoryCount = 1;
   s.SSEHistory[1] = {0.0, 1.25};
   RecordNetworkResponses(s);
-}
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
