@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <thread>
 
 #include "engine/start_values.h"
@@ -76,9 +74,7 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
   // others; each writes only its own outcome slot, which keeps the results in seed order.
   std::atomic<int> next{0};
   std::atomic<int> finishedRuns{0};
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failed{false};  // a run threw: the others take no new run
   auto work = [&] {
     try {
       NetworkState state;  // reused, so each run's copy keeps the tables' storage
@@ -95,16 +91,14 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
         if (progress) progress(done);
       }
     } catch (...) {
-      const std::lock_guard<std::mutex> lock(failureMutex);
-      if (!failure) failure = std::current_exception();
       failed = true;
+      throw;  // the pool hands the first failure to the caller once every worker has returned
     }
   };
 
   // The pool's threads are started once per program, so a batch of short runs does not pay for
   // starting and joining threads; this thread takes part.
   WorkerPool::Shared().RunOnThreads(jobs, work);
-  if (failure) std::rethrow_exception(failure);
   return outcomes;
 }
 

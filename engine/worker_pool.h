@@ -6,7 +6,6 @@
 // at the first batch that needs them (or earlier, by `Reserve`), and parks them between batches.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -518,6 +518,16 @@ std::vector<SSEEntry> ErrorCurve::Points() const {
   return points;
 }
 
+namespace {
+
+// The tick spacing for about `raw` per tick: the next of 1, 2 or 5 times a power of ten.
+double RoundStep(double raw) {
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  return raw <= power ? power : raw <= 2 * power ? 2 * power : raw <= 5 * power ? 5 * power : 10 * power;
+}
+
+}  // namespace
+
 void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   const std::vector<SSEEntry> points = Points();
   if (points.empty()) {
@@ -536,8 +546,7 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   // A linear scale ends at a round number: 1, 2 or 5 times a power of ten per tick.
   double low = 0.0, high = 1.0, step = 0.2;
   if (maxSSE > 0) {
-    const double raw = maxSSE / 5.0, power = std::pow(10.0, std::floor(std::log10(raw)));
-    step = raw <= power ? power : raw <= 2 * power ? 2 * power : raw <= 5 * power ? 5 * power : 10 * power;
+    step = RoundStep(maxSSE / 5.0);
     high = step * std::ceil(maxSSE / step - 1e-9);
   }
   if (logScale) {
@@ -565,13 +574,9 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     const double v = logScale ? std::pow(10.0, low + t) : low + t * (high - low) / ticks;
     painter.drawText(QRectF(0, y - 9, area.left() - 6, 18), Qt::AlignRight | Qt::AlignVCenter, Number(v));
   }
-  // Epoch ticks at round numbers too (1, 2 or 5 times a power of ten apart, at most five
-  // intervals), so a run of 150 epochs reads 0, 50, 100, 150 rather than 0, 38, 75, 113, 150.
-  const double epochRaw = std::max(maxEpoch / 5.0, 1.0), epochPower = std::pow(10.0, std::floor(std::log10(epochRaw)));
-  const double epochStep = epochRaw <= epochPower       ? epochPower
-                           : epochRaw <= 2 * epochPower ? 2 * epochPower
-                           : epochRaw <= 5 * epochPower ? 5 * epochPower
-                                                        : 10 * epochPower;
+  // Epoch ticks at round numbers too (at most five intervals, whole epochs), so a run of 150
+  // epochs reads 0, 50, 100, 150 rather than 0, 38, 75, 113, 150.
+  const double epochStep = RoundStep(std::max(maxEpoch / 5.0, 1.0));
   for (double epoch = 0.0; epoch <= maxEpoch * (1 + 1e-9); epoch += epochStep) {
     QRectF label(xOf(epoch) - 40, area.bottom() + 2, 80, 18);
     if (label.right() > size.width()) {  // the last label ends at the picture's edge, not beyond it
