@@ -1,18 +1,20 @@
 // quorvel-train: the trainer's training run from the command line, reproducible from a seed,
 // and many runs at once.
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -198,23 +200,42 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
 }
 
+// Reads a summary file whole ("-": standard input) into `text`; returns why it cannot, or "".
+// Only regular files are opened: a folder or a device is named as such, not read.
+std::string ReadSummaryInput(const std::string& name, std::string& text) {
+  int fd = STDIN_FILENO;
+  if (name != "-") {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+  }
+  std::string problem;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      problem = std::strerror(errno);
+      break;
+    }
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return problem;
+}
+
 int Merge(const Options& o, const NumberSeparators& separators) {
   std::vector<std::pair<std::string, std::string>> inputs;
   for (const std::string& name : o.MergeFiles) {
     std::string text;
-    if (name == "-") {
-      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-      std::ifstream in(name, std::ios::binary);
-      if (!in) {
-        Complain(name + ": cannot be read");
-        return kTrouble;
-      }
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (in.bad()) {
-        Complain(name + ": cannot be read");
-        return kTrouble;
-      }
+    if (const std::string problem = ReadSummaryInput(name, text); !problem.empty()) {
+      Complain(name + ": cannot be read: " + problem);
+      return kTrouble;
     }
     inputs.emplace_back(name == "-" ? "standard input" : name, std::move(text));
   }

@@ -155,6 +155,14 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     if (c == -1) break;
     if (c == '?') {
       const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+      if (optopt != 0 && arg.rfind("--", 0) == 0) {
+        // A value given to a long option that takes none: getopt names the option by its code.
+        for (const option* known = kLongOptions; known->name != nullptr; ++known)
+          if (known->val == optopt) {
+            result.Error = std::string("option '--") + known->name + "' doesn't allow an argument";
+            return result;
+          }
+      }
       if (optopt != 0) {
         result.Error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
         return result;

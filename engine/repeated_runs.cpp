@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "engine/start_values.h"
@@ -73,7 +74,8 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
   // Workers take the next run number from a shared counter, so a slow run never holds up the
   // others; each writes only its own outcome slot, which keeps the results in seed order.
   std::atomic<int> next{0};
-  std::atomic<int> finishedRuns{0};
+  std::mutex progressMutex;  // so the counts reach `progress` in increasing order
+  int finishedRuns = 0;
   std::atomic<bool> failed{false};  // a run threw: the others take no new run
   auto work = [&] {
     try {
@@ -87,8 +89,10 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
         if (!outcome.Completed) return;  // cancelled: the unfinished run is left out
         outcomes[static_cast<std::size_t>(run)] = outcome;
         if (finished) finished(run, state);
-        const int done = finishedRuns.fetch_add(1) + 1;
-        if (progress) progress(done);
+        if (progress) {
+          const std::lock_guard<std::mutex> lock(progressMutex);
+          progress(++finishedRuns);
+        }
       }
     } catch (...) {
       failed = true;

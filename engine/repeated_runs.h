@@ -34,7 +34,8 @@ struct RepeatedRunsSummary {
 // (0: the processor count). Each run is a fresh start on a copy of `prototype` (pattern set
 // loaded, network built, settings taken by ValidateTrainingSetup with FreshStart set), exactly as
 // the setup page's Start Training with that fixed seed would run it. Results are in seed order
-// and do not depend on `jobs`. `progress(finishedRuns)` is called from worker threads; `cancel`
+// and do not depend on `jobs`. `progress(finishedRuns)` is called from worker threads once per finished
+// run, one call at a time, with the counts in increasing order; `cancel`
 // is polled once per epoch.
 std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype, int runs, std::uint64_t firstSeed,
                                                   int jobs, const std::function<void(int)>& progress,

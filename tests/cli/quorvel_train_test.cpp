@@ -132,6 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "quorvel-train: option '--th' is ambiguous; possibilities: '--threshold-max' '--threshold-min' "
                 "'--threshold-sign'", 2},
         Refusal{"UnknownShortOption", {"-x"}, "quorvel-train: invalid option -- 'x'", 2},
+        Refusal{"ValueForAFlag", {"--json=1"}, "quorvel-train: option '--json' doesn't allow an argument", 2},
+        Refusal{"ValueForAShortenedFlag", {"--he=x"}, "quorvel-train: option '--help' doesn't allow an argument", 2},
+        Refusal{"MergeAFolder", {"-", "--merge-summaries", "/"},
+                "quorvel-train: /: cannot be read: it is a folder, not a file", 2},
+        Refusal{"MergeAMissingFile", {"-", "--merge-summaries", "/nonexistent/a.json"},
+                "quorvel-train: /nonexistent/a.json: cannot be read: No such file or directory", 2},
         Refusal{"MissingArgument", {"--seed"}, "quorvel-train: option '--seed' requires an argument", 2},
         Refusal{"MissingPatternFile", {"-"}, "quorvel-train: missing pattern file (FILE.net)", 2},
         Refusal{"ExtraOperand", {"extra.net"}, "quorvel-train: extra operand 'extra.net'", 2},

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,23 @@ TEST_F(SeededXor, BatchResultsDoNotDependOnTheNumberOfThreads) {
   FreshRun(single, 1007);
   EXPECT_EQ(Snapshot(single), one[7]);
   EXPECT_EQ(single.EpochsDone, serial[7].Epochs);
+}
+
+// Progress counts come one per finished run and in increasing order, however the threads finish
+// (a bar fed from them must end at the number of runs, never go back).
+TEST_F(SeededXor, ProgressCountsEveryFinishedRunInIncreasingOrder) {
+  NetworkState prototype;
+  Prepare(prototype, "IntDev", "0.5", "2");  // very short runs, so the threads finish close together
+  std::atomic<bool> none{false};
+  std::mutex mutex;
+  std::vector<int> counts;
+  TrainRepeatedRuns(prototype, 400, 1, 8, [&](int finished) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    counts.push_back(finished);
+  }, none);
+  std::vector<int> expected(400);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(counts, expected);
 }
 
 TEST_F(SeededXor, CancellingKeepsTheFinishedRunsInSeedOrderAndLeavesTheRestOut) {
