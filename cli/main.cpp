@@ -2,7 +2,6 @@
 // and many runs at once.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,13 +50,6 @@ int BadUsage(const std::string& message) {
   Complain(message);
   std::cerr << "Try 'quorvel-train --help' for more information.\n";
   return kTrouble;
-}
-
-// Processors this process may run on (as nproc counts them).
-int ProcessorCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Prints each printout on standard output, as text or JSON, and stops on Ctrl-C.

@@ -1,5 +1,7 @@
 #include "engine/repeated_runs.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -38,6 +40,12 @@ double Quantile(const std::vector<double>& sorted, double q) {
 
 }  // namespace
 
+int ProcessorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 RepeatedRunOutcome TrainOneRun(NetworkState& state, std::uint64_t seed, const std::atomic<bool>& cancel) {
   RepeatedRunOutcome outcome;
   outcome.Seed = seed;
@@ -68,7 +76,7 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
   for (std::size_t i = 0; i < outcomes.size(); ++i) outcomes[i].Seed = firstSeed + i;
   if (outcomes.empty()) return outcomes;
 
-  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (jobs <= 0) jobs = ProcessorCount();
   jobs = std::min(jobs, runs);
 
   // Workers take the next run number from a shared counter, so a slow run never holds up the

@@ -31,7 +31,7 @@ struct RepeatedRunsSummary {
 };
 
 // Trains `runs` independent networks from seeds firstSeed, firstSeed+1, ... on `jobs` threads
-// (0: the processor count). Each run is a fresh start on a copy of `prototype` (pattern set
+// (0: ProcessorCount()). Each run is a fresh start on a copy of `prototype` (pattern set
 // loaded, network built, settings taken by ValidateTrainingSetup with FreshStart set), exactly as
 // the setup page's Start Training with that fixed seed would run it. Results are in seed order
 // and do not depend on `jobs`. `progress(finishedRuns)` is called from worker threads once per finished
@@ -50,6 +50,10 @@ std::vector<RepeatedRunOutcome> TrainRepeatedRuns(const NetworkState& prototype,
                                                   int jobs, const std::function<void(int)>& progress,
                                                   const std::atomic<bool>& cancel,
                                                   const FinishedRunHandler& finished);
+
+// Processors this process may run on (as nproc counts them: the affinity mask, so `taskset` and
+// a container's CPU set are heeded); the thread count a batch takes by default.
+int ProcessorCount();
 
 // One run of a batch: a fresh start of `state` with fixed seed `seed`, trained until a stopping
 // rule holds, the weights diverge or `cancel` is set. The state is left as the run left it.

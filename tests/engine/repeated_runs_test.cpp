@@ -3,6 +3,8 @@
 
 #include "engine/repeated_runs.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -214,6 +216,22 @@ TEST_F(SeededXor, BatchResultsDoNotDependOnTheNumberOfThreads) {
   FreshRun(single, 1007);
   EXPECT_EQ(Snapshot(single), one[7]);
   EXPECT_EQ(single.EpochsDone, serial[7].Epochs);
+}
+
+// The default thread count follows the processors this process may use, not all the machine has.
+TEST(ProcessorCount, FollowsTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int count = ProcessorCount();
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ProcessorCount(), CPU_COUNT(&saved));
 }
 
 // Progress counts come one per finished run and in increasing order, however the threads finish
