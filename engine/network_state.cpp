@@ -84,6 +84,11 @@ void AllocateDirectConnections(NetworkState& state) {
   state.InputOutputWeights.Allocate(state.NumInputs, state.NumOutputs);
 }
 
+bool InputOutputLayersMissing(const NetworkState& s) {
+  return !s.NetworkBuiltForPatterns || s.InputUnits.size() != static_cast<std::size_t>(s.NumInputs) + 1 ||
+         s.OutputUnits.size() != static_cast<std::size_t>(s.NumOutputs) + 1;
+}
+
 bool NetworkFitsPatternSet(const NetworkState& s) {
   const auto units = [](const std::vector<UnitRecord>& layer, int count) {
     return count >= 0 && layer.size() == static_cast<std::size_t>(count) + 1;

@@ -173,6 +173,10 @@ void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden);
 // Sizes InputOutputWeights (0..NumInputs, 0..NumOutputs), all zero. Throws std::bad_alloc.
 void AllocateDirectConnections(NetworkState& state);
 
+// True when the input and output layers must be built again before a fresh start: the load could
+// not build the network for this pattern set, or the layers are not of its counts.
+bool InputOutputLayersMissing(const NetworkState& state);
+
 // True when the units and weight tables are sized for the current counts, so that patterns can
 // be presented. False, for example, after a new training file was read and before the setup page
 // built the network for it.

@@ -35,6 +35,10 @@ namespace {
 
 constexpr PageFrame::Design kDesign{Explore::kDesignWidth, Explore::kDesignHeight, 330, 375};
 
+const char* const kNoMemoryForRuns =
+    "There is not enough memory for a copy of this network on every processor: the repeated runs "
+    "cannot be trained.";
+
 const char* const kHelp =
     "Explore shows what the network does: its units and weights, the activity of a unit over two inputs, and "
     "the error curve. The pictures follow the current weights and update live while the setup page trains. "
@@ -457,8 +461,21 @@ void Explore::TrainRunsClick() {
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
     return;
   }
-  // The runs train copies: the network on show stays as it is.
-  auto prototype = std::make_unique<NetworkState>(app_.State());
+  // The runs train copies: the network on show stays as it is. Where the load could not build
+  // the network, the copy gets this file's input and output layers, as Start Training builds
+  // them; the check below builds the hidden layer.
+  std::unique_ptr<NetworkState> prototype;
+  try {
+    prototype = std::make_unique<NetworkState>(app_.State());
+    if (InputOutputLayersMissing(*prototype)) {
+      prototype->InputUnits.assign(static_cast<std::size_t>(prototype->NumInputs) + 1, UnitRecord{});
+      prototype->OutputUnits.assign(static_cast<std::size_t>(prototype->NumOutputs) + 1, UnitRecord{});
+      prototype->NetworkBuiltForPatterns = true;
+    }
+  } catch (const std::bad_alloc&) {
+    app_.Ui().Message(this, kNoMemoryForRuns, QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
+    return;
+  }
   prototype->FreshStart = true;
   const ValidationResult checked = ValidateTrainingSetup(*prototype, setup->CurrentEntries(), UserSeparators());
   if (!checked.Ok) {
@@ -477,6 +494,11 @@ void Explore::TrainRunsClick() {
 }
 
 void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
+  if (const std::string& failure = batch_->Failure(); !failure.empty())
+    app_.Ui().Message(this,
+                      failure == "memory" ? QString::fromLatin1(kNoMemoryForRuns)
+                                          : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
+                      QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
   runsView_->SetOutcomes(outcomes);
   for (const RepeatedRunOutcome& o : outcomes)
     if (o.Completed && !o.ReachedAllHits) stuckSeeds_->addItem(QString::number(o.Seed));

@@ -1,5 +1,8 @@
 #include "pages/explore_runs.h"
 
+#include <exception>
+#include <new>
+
 #include <QLocale>
 #include <QPainter>
 #include <algorithm>
@@ -117,13 +120,19 @@ void RepeatedRunsBatch::Start(std::unique_ptr<NetworkState> prototype, int runs,
   finished_ = 0;
   running_ = true;
   outcomes_.clear();
+  failure_.clear();
   worker_ = std::thread([this, runs, firstSeed] {
-    outcomes_ = TrainRepeatedRuns(*prototype_, runs, firstSeed, 0, [this](int done) {
-      // Workers report at the same time; the count shown only grows.
-      int shown = finished_.load();
-      while (shown < done && !finished_.compare_exchange_weak(shown, done)) {
-      }
-    }, cancel_);
+    // A failure (no memory for a copy of the network on every thread) ends the batch with no
+    // outcomes and its reason, which the page shows; it must not end the program.
+    try {
+      outcomes_ = TrainRepeatedRuns(*prototype_, runs, firstSeed, 0, [this](int done) { finished_ = done; }, cancel_);
+    } catch (const std::bad_alloc&) {
+      outcomes_.clear();
+      failure_ = "memory";
+    } catch (const std::exception& e) {
+      outcomes_.clear();
+      failure_ = e.what();
+    }
     workerDone_ = true;
   });
   poll_.start();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include "engine/repeated_runs.h"
@@ -51,6 +52,8 @@ class RepeatedRunsBatch : public QObject {
   int Runs() const { return runs_; }
   // Waits for the batch to end (for tests; the page polls instead).
   void Wait();
+  // Why the last batch failed ("memory": no memory for its copies), or empty; read it on Done.
+  const std::string& Failure() const { return failure_; }
 
  signals:
   void Progress(int finished, int runs);
@@ -65,6 +68,7 @@ class RepeatedRunsBatch : public QObject {
   std::atomic<bool> workerDone_{false};
   std::atomic<int> finished_{0};
   std::vector<RepeatedRunOutcome> outcomes_;
+  std::string failure_;  // written by the batch's thread before workerDone_
   int runs_ = 0;
   bool running_ = false;
   QTimer poll_;

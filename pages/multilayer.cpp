@@ -85,11 +85,6 @@ QString NetworkNotBuiltText(const NetworkState& state, std::uint64_t need, std::
 }
 
 // Whether the input and output layers are sized for the loaded file (the load builds them).
-bool LayersFitCounts(const NetworkState& state) {
-  return state.InputUnits.size() == static_cast<std::size_t>(state.NumInputs) + 1 &&
-         state.OutputUnits.size() == static_cast<std::size_t>(state.NumOutputs) + 1;
-}
-
 // A design text of a box holding a decimal number, with the user's decimal separator, so that
 // the run reads it in the user's number syntax.
 QString DesignNumberText(const char* text) {
@@ -434,7 +429,7 @@ void Multilayer::StartTrainingClick() {
   // built now, and taken in only once the run's check (which builds the hidden layer) passes:
   // nothing trains a network built in part for another file.
   std::vector<UnitRecord> inputUnits, outputUnits;
-  const bool buildLayers = !state.NetworkBuiltForPatterns || !LayersFitCounts(state);
+  const bool buildLayers = InputOutputLayersMissing(state);
   if (buildLayers) {
     try {
       inputUnits.resize(static_cast<std::size_t>(state.NumInputs) + 1);

@@ -182,6 +182,7 @@ class ExploreTest : public QObject {
   void stateBitIdenticalAfterEveryUse();
   void seedSetting();
   void repeatedRunsStuckSeedRepeatsOnSetupPage();
+  void repeatedRunsBuildTheLayersTheLoadCouldNotBuild();
   void picturesReadBack_data();
   void picturesReadBack();
   void tablesReadBack();
@@ -583,6 +584,46 @@ void ExploreTest::repeatedRunsStuckSeedRepeatsOnSetupPage() {
   QCOMPARE(f.state.EpochsDone, outcome->Epochs);
   QCOMPARE(f.state.TotalSSE, outcome->FinalSSE);
   QVERIFY(f.state.Hits < f.state.NumTargetValues);
+}
+
+// After a load that could not build the network (the layers are of an earlier file, or none),
+// the repeated runs build this file's layers in their copies, as Start Training does, and train
+// just as they do on a network the load built.
+void ExploreTest::repeatedRunsBuildTheLayersTheLoadCouldNotBuild() {
+  std::vector<RepeatedRunOutcome> reference;
+  for (const bool built : {true, false}) {
+    Fixture f;
+    QVERIFY(f.Load(kXor));
+    auto* setup = qobject_cast<Multilayer*>(f.app.Open(PageId::Multilayer));
+    Child<QLineEdit>(setup, "SweepsBox")->setText("300");
+    Explore* page = f.OpenExplore();
+    QVERIFY(page);
+    if (!built) {  // as the setup page's load leaves it when it runs out of memory
+      f.state.InputUnits.resize(1);
+      f.state.OutputUnits.clear();
+      f.state.NetworkBuiltForPatterns = false;
+    }
+    page->ShowView(Explore::ViewId::Runs);
+    Type(Child<QLineEdit>(page, "SeedBox"), "40");
+    Child<QRadioButton>(page, "SeedFixed")->click();
+    Child<QSpinBox>(page, "RunsBox")->setValue(6);
+    QTest::mouseClick(Child<QPushButton>(page, "TrainRuns"), Qt::LeftButton);
+    QVERIFY(page->Batch()->Running());
+    page->Batch()->Wait();
+    QVERIFY(page->Batch()->Failure().empty());
+    const std::vector<RepeatedRunOutcome>& outcomes = page->Runs()->Outcomes();
+    QCOMPARE(outcomes.size(), std::size_t{6});
+    if (built) {
+      reference = outcomes;
+      continue;
+    }
+    QCOMPARE(f.state.InputUnits.size(), std::size_t{1});  // the network on show is left as it was
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+      QVERIFY(outcomes[k].Completed);
+      QCOMPARE(outcomes[k].Epochs, reference[k].Epochs);
+      QCOMPARE(outcomes[k].FinalSSE, reference[k].FinalSSE);
+    }
+  }
 }
 
 void ExploreTest::picturesReadBack_data() {
