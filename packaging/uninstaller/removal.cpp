@@ -201,9 +201,16 @@ Outcome CarryOut(const Plan& plan) {
     }
   }
 
-  // The log: only the very file that was read.
+  // The log: only the very file that was read. While an installed file could not be removed
+  // (a busy file, a read-only folder), the log and the uninstaller stay, so that the uninstall
+  // can be run again once that is mended: the log is the only record of what the install put where.
+  const bool retry = !outcome.Failed.isEmpty();
   struct stat info {};
-  if (::lstat(Native(plan.LogPath).constData(), &info) != 0) {
+  if (retry) {
+    outcome.Kept << plan.LogPath + QStringLiteral(": stays, so that the uninstall can be run again");
+    if (self != nullptr) outcome.Kept << self->Entry.Path + QStringLiteral(": stays, so that the uninstall can be run again");
+    self = nullptr;
+  } else if (::lstat(Native(plan.LogPath).constData(), &info) != 0) {
     outcome.AlreadyGone << plan.LogPath;
   } else if (static_cast<qint64>(info.st_dev) != plan.LogDevice || static_cast<qint64>(info.st_ino) != plan.LogInode) {
     outcome.Kept << plan.LogPath + QStringLiteral(": was replaced while the uninstaller ran");

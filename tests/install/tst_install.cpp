@@ -328,6 +328,14 @@ class InstallTest : public QObject {
     if (change == "read-only") {
       QVERIFY(QFileInfo::exists(examples + "/xor.net"));
       QVERIFY(!QFileInfo::exists(prefix + "/" + kFolder + "/Quorvel-lite"));
+      // The log and the uninstaller stay, so that once the folder is writable again a second
+      // run finishes the uninstall.
+      QVERIFY2(run.Output.contains(log + ": stays, so that the uninstall can be run again"), qPrintable(run.Output));
+      QVERIFY(QFileInfo::exists(log));
+      const Run again = RunProgram(uninstaller.first(), uninstaller.mid(1));
+      QCOMPARE(again.Code, 0);
+      QVERIFY(!QFileInfo::exists(examples + "/xor.net"));
+      QVERIFY(!QFileInfo::exists(log));
       return;
     }
     for (QString& line : remaining) line.replace("OUTSIDE", outside);
