@@ -191,8 +191,10 @@ void WriteHistory(ReportText& r, const NetworkState& s) {
 // ---- Writing the file whole or not at all ----
 
 ReportWriteResult Failure(const std::string& path, std::string_view step, std::string_view reason) {
+  std::string shown = path;  // a NUL in the name is shown as \0
+  for (std::size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at)) shown.replace(at, 1, "\\0");
   ReportWriteResult result;
-  result.Message = "The results could not be saved to \"" + path + "\": " + std::string(step) + ": " +
+  result.Message = "The results could not be saved to \"" + shown + "\": " + std::string(step) + ": " +
                    std::string(reason) + ". Any older file of that name is unchanged.";
   return result;
 }
@@ -227,12 +229,6 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
     ReportWriteResult result;
     result.Message = std::move(refusal);
     return result;
-  }
-  // The system's calls would see the path only up to its first NUL: another file than the one named.
-  if (const std::size_t nul = path.find('\0'); nul != std::string::npos) {
-    std::string shown = path;
-    for (std::size_t at = nul; at != std::string::npos; at = shown.find('\0', at)) shown.replace(at, 1, "\\0");
-    return Failure(shown, "the name cannot be used", "it contains a NUL character");
   }
   // Building can only fail by throwing (out of memory, or a number text that cannot be made);
   // the page gets a message instead, and no file is touched.

@@ -65,6 +65,8 @@ bool WriteAll(int fd, std::string_view bytes, int& error) {
 }  // namespace
 
 std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes) {
+  // The system's calls would see the path only up to its first NUL: another file than the one named.
+  if (path.find('\0') != std::string::npos) return WholeFileError{"the name cannot be used", "it contains a NUL character"};
   const std::filesystem::path target = FinalTarget(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

@@ -15,6 +15,7 @@
 #include "engine/pattern_file.h"
 #include "engine/record_responses.h"
 #include "engine/results_report.h"
+#include "engine/whole_file.h"
 #include "temp_folder.h"
 
 namespace quorvel {
@@ -156,6 +157,24 @@ TEST(ReportPath, WithANulCharacterIsRefused) {
   EXPECT_NE(result.Message.find((dir / "results").string() + "\\0x.txt"), std::string::npos) << result.Message;
   EXPECT_EQ(result.Message.find('\0'), std::string::npos);
   EXPECT_EQ(ReadBytes(dir / "results"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The same for every file written whole (the command line's SSE history, PDF print-outs and
+// the Explore exports go through WriteWholeFile too).
+TEST(ReportPath, EveryWholeFileWriteRefusesANulCharacter) {
+  const testing::TempFolder folder("whole-nul");
+  const fs::path& dir = folder.Path();
+  ASSERT_FALSE(dir.empty());
+  { std::ofstream(dir / "history", std::ios::binary) << "older"; }
+  const std::string path = (dir / "history").string() + std::string(1, '\0') + ".csv";
+  const auto error = WriteWholeFile(path, "new");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Reason, "it contains a NUL character");
+  const ReportWriteResult written = WriteFileWhole(path, "new");
+  EXPECT_FALSE(written.Ok);
+  EXPECT_NE(written.Message.find((dir / "history").string() + "\\0.csv"), std::string::npos) << written.Message;
+  EXPECT_EQ(ReadBytes(dir / "history"), "older");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
