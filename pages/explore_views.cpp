@@ -462,7 +462,9 @@ void ErrorCurve::Refresh(const NetworkState& state) {
     if (count > 0 && state.EpochsDone > 0) {
       const QString epochs = QLocale().toString(state.EpochsDone);
       stopEpoch_ = state.EpochsDone;
-      if (state.StopAtAllHits && state.Hits == state.NumTargetValues)
+      if (!std::isfinite(state.TotalSSE))
+        stopNote_ = QStringLiteral("Stopped at epoch %1: the weights diverged (the errors are no numbers)").arg(epochs);
+      else if (state.StopAtAllHits && state.Hits == state.NumTargetValues)
         stopNote_ = QStringLiteral("Stopped at epoch %1: all hits and no misses").arg(epochs);
       else if (state.StopAtMaxEpochs && state.EpochsDone == state.MaxEpochs)
         stopNote_ = QStringLiteral("Stopped at epoch %1: the maximum number of epochs was reached").arg(epochs);
@@ -529,7 +531,9 @@ double RoundStep(double raw) {
 }  // namespace
 
 void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
-  const std::vector<SSEEntry> points = Points();
+  // A diverged run's errors are no numbers from some epoch on: the curve ends where they begin.
+  std::vector<SSEEntry> points = Points();
+  std::erase_if(points, [](const SSEEntry& e) { return !std::isfinite(e.SSE); });
   if (points.empty()) {
     DrawMessage(painter, size, QStringLiteral("No training yet: the curve appears with the first run."));
     return;

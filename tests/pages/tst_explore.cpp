@@ -183,6 +183,7 @@ class ExploreTest : public QObject {
   void seedSetting();
   void repeatedRunsStuckSeedRepeatsOnSetupPage();
   void repeatedRunsBuildTheLayersTheLoadCouldNotBuild();
+  void curveOfADivergedRunEndsWhereTheNumbersEnd();
   void picturesReadBack_data();
   void picturesReadBack();
   void tablesReadBack();
@@ -624,6 +625,31 @@ void ExploreTest::repeatedRunsBuildTheLayersTheLoadCouldNotBuild() {
       QCOMPARE(outcomes[k].FinalSSE, reference[k].FinalSSE);
     }
   }
+}
+
+// The errors of a diverged run are no numbers from some epoch on: the curve is drawn up to there
+// (no "nan" in the picture's coordinates) and its note says why the run ended.
+void ExploreTest::curveOfADivergedRunEndsWhereTheNumbersEnd() {
+  NetworkState s;
+  QVERIFY(ReadPatternText(s, kXor, "xor.net").Ok);
+  s.SSEHistoryCount = 3;
+  s.SSEHistory[1] = {1.0, 1.0};
+  s.SSEHistory[2] = {2.0, 0.5};
+  s.SSEHistory[3] = {3.0, std::nan("")};
+  s.EpochsDone = 3;
+  s.TotalSSE = std::nan("");
+  ErrorCurve curve;
+  curve.resize(400, 300);
+  curve.Refresh(s);
+  QVERIFY2(curve.StopNote().contains("diverged"), qPrintable(curve.StopNote()));
+  QTemporaryDir dir;
+  const QString svg = dir.filePath("curve.svg");
+  QVERIFY(!SavePicture(curve, svg).has_value());
+  QFile file(svg);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  QVERIFY(text.contains("<polyline"));
+  QVERIFY2(!text.contains("nan") && !text.contains("inf"), text.constData());
 }
 
 void ExploreTest::picturesReadBack_data() {
