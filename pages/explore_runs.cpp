@@ -43,11 +43,15 @@ QStringList RepeatedRunsView::SummaryLines() const {
                .arg(s.ReachedAllHits)
                .arg(s.Runs)
                .arg(s.Completed);
+  // Epochs in fixed notation however many (quartiles may fall between two runs: 373.25).
+  const auto epochs = [&](double v) { return locale.toString(v, 'f', QLocale::FloatingPointShortest); };
   if (s.ReachedAllHits > 0)
     lines << QStringLiteral("Epochs needed: median %1, quartiles %2 and %3, largest %4.")
-                 .arg(locale.toString(s.EpochsMedian, 'g', 6), locale.toString(s.EpochsLowerQuartile, 'g', 6),
-                      locale.toString(s.EpochsUpperQuartile, 'g', 6), locale.toString(s.EpochsLargest));
-  if (s.Completed > 0)
+                 .arg(epochs(s.EpochsMedian), epochs(s.EpochsLowerQuartile), epochs(s.EpochsUpperQuartile),
+                      locale.toString(s.EpochsLargest));
+  if (s.Diverged > 0) lines << QStringLiteral("%1 runs diverged (their SSE is no number).").arg(s.Diverged);
+  // The SSE figures are those of the runs whose SSE is a number.
+  if (s.Completed > s.Diverged)
     lines << QStringLiteral("Final total SSE: median %1, from %2 to %3.")
                  .arg(locale.toString(s.SSEMedian, 'g', 4), locale.toString(s.SSESmallest, 'g', 4),
                       locale.toString(s.SSELargest, 'g', 4));
@@ -65,8 +69,14 @@ void RepeatedRunsView::Render(QPainter& painter, const QSize& size) const {
     return;
   }
   const QStringList lines = SummaryLines();
-  const int textHeight = 20 * static_cast<int>(lines.size()) + 8;
-  for (int k = 0; k < lines.size(); ++k) painter.drawText(QRectF(10, 6 + 20 * k, size.width() - 20, 20), Qt::AlignLeft, lines[k]);
+  // Each line wraps where the view is narrower than it; the picture below starts after them.
+  double y = 6;
+  for (const QString& line : lines) {
+    QRectF drawn;
+    painter.drawText(QRectF(10, y, size.width() - 20, 1000), Qt::AlignLeft | Qt::TextWordWrap, line, &drawn);
+    y += std::max(20.0, drawn.height() + 4);
+  }
+  const int textHeight = static_cast<int>(y) + 8;
   if (summary_.ReachedAllHits == 0) {
     painter.drawText(QRectF(0, textHeight, size.width(), size.height() - textHeight), Qt::AlignCenter | Qt::TextWordWrap,
                      QStringLiteral("No run reached all hits: try more epochs, another learning rate or other unit types."));
@@ -90,7 +100,7 @@ void RepeatedRunsView::Render(QPainter& painter, const QSize& size) const {
   for (int b = 0; b <= kBins; b += 3) {
     const double x = area.left() + b * barWidth;
     painter.drawText(QRectF(x - 40, area.bottom() + 2, 80, 18), Qt::AlignCenter,
-                     locale.toString(b == 0 ? 0.0 : edges[static_cast<std::size_t>(b - 1)], 'g', 6));
+                     locale.toString(b == 0 ? 0.0 : edges[static_cast<std::size_t>(b - 1)], 'f', QLocale::FloatingPointShortest));
   }
   painter.drawText(QRectF(area.left(), area.bottom() + 22, area.width(), 20), Qt::AlignCenter,
                    QStringLiteral("Epochs needed to reach all hits"));

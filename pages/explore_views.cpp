@@ -585,9 +585,9 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     QRectF label(xOf(epoch) - 40, area.bottom() + 2, 80, 18);
     if (label.right() > size.width()) {  // the last label ends at the picture's edge, not beyond it
       label.moveRight(size.width() - 2.0);
-      painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, Number(std::round(epoch)));
+      painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QLocale().toString(std::llround(epoch)));
     } else {
-      painter.drawText(label, Qt::AlignCenter, Number(std::round(epoch)));
+      painter.drawText(label, Qt::AlignCenter, QLocale().toString(std::llround(epoch)));
     }
   }
   painter.drawText(QRectF(area.left(), area.bottom() + 22, area.width(), 20), Qt::AlignCenter, QStringLiteral("Epochs"));
