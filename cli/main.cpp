@@ -23,6 +23,7 @@
 #include "cli/summary.h"
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
+#include "engine/csv.h"
 #include "engine/file_size_signal.h"
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
@@ -121,7 +122,7 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (o.HistoryFile) {
-    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, HistoryCsv(state));
+    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state));
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (!FlushOutput()) status = kTrouble;

@@ -16,21 +16,6 @@ std::string SeedList(const std::vector<std::uint64_t>& seeds) {
   return text;
 }
 
-// A CSV field; quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
-// A number with a decimal point, shortest exact form; NaN and infinities by name.
-std::string CsvNumber(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-  return JsonNumber(value);
-}
-
 // One element of a summary's "outcomes".
 std::optional<RepeatedRunOutcome> ReadOutcome(const JsonValue& o) {
   const JsonValue* seed = o.Find("seed");
@@ -154,13 +139,5 @@ std::string PrintoutJson(const Printout& p, const PrintoutTexts& t, bool final) 
   return j;
 }
 
-std::string HistoryCsv(const NetworkState& state) {
-  std::string csv = CsvField("Epoch") + "," + CsvField("Total SSE") + "\r\n";
-  for (int k = 1; k <= state.SSEHistoryCount; ++k) {
-    const SSEEntry& e = state.SSEHistory[static_cast<std::size_t>(k)];
-    csv += CsvField(CsvNumber(e.Epoch)) + "," + CsvField(CsvNumber(e.SSE)) + "\r\n";
-  }
-  return csv;
-}
 
 }  // namespace quorvel::cli

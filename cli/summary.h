@@ -36,8 +36,5 @@ MergeResult MergeSummaries(const std::vector<std::pair<std::string, std::string>
 // A printout as one JSON object: the figures, the five box texts, and whether it is the final display.
 std::string PrintoutJson(const Printout& printout, const PrintoutTexts& texts, bool final);
 
-// The SSE history as CSV (RFC 4180): a header row, then epoch and total SSE per entry, with a
-// decimal point whatever the locale, lines ended by CR LF.
-std::string HistoryCsv(const NetworkState& state);
 
 }  // namespace quorvel::cli

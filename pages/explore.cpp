@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <charconv>
 
+#include "engine/csv.h"
 #include "engine/network_view.h"
 #include "engine/repeated_runs.h"
 #include "frame/locale_text.h"
@@ -438,7 +439,7 @@ void Explore::CopyPicture() {
 }
 
 bool Explore::SaveHistoryTo(const QString& path) {
-  const QByteArray csv = SSEHistoryCsv(app_.State());
+  const QByteArray csv = QByteArray::fromStdString(SSEHistoryCsv(app_.State()));
   return SaveFile(path, QStringLiteral("Save SSE History"), [&] {
     return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
   });

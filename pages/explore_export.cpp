@@ -4,27 +4,14 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgGenerator>
-#include <charconv>
 
+#include "engine/csv.h"
 #include "frame/whole_file.h"
 #include "pages/explore_views.h"
 
 namespace quorvel {
 
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
-      !text.contains(QLatin1Char('\n')))
-    return text;
-  QString quoted = text;
-  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString CsvNumber(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-}
+QString CsvField(const QString& text) { return QString::fromStdString(quorvel::CsvField(text.toStdString())); }
 
 namespace {
 
@@ -38,16 +25,8 @@ void AddRow(QByteArray& csv, const QStringList& fields) {
 
 }  // namespace
 
-QByteArray SSEHistoryCsv(const NetworkState& state) {
-  QByteArray csv;
-  AddRow(csv, {QStringLiteral("Epoch"), QStringLiteral("Total SSE")});
-  for (int k = 1; k <= state.SSEHistoryCount && k <= kMaxHistory; ++k)
-    AddRow(csv, {CsvNumber(state.SSEHistory[static_cast<std::size_t>(k)].Epoch),
-                 CsvNumber(state.SSEHistory[static_cast<std::size_t>(k)].SSE)});
-  return csv;
-}
-
 QByteArray ResponsesCsv(const NetworkState& state) {
+  const auto number = [](double value) { return QString::fromStdString(CsvNumber(value)); };
   QByteArray csv;
   QStringList header{QStringLiteral("Pattern")};
   for (int i = 1; i <= state.NumInputs; ++i) header << QStringLiteral("Input %1").arg(i);
@@ -64,10 +43,10 @@ QByteArray ResponsesCsv(const NetworkState& state) {
   if (!ok) return csv;
   for (int p = 1; p <= state.NumPatterns; ++p) {
     QStringList row{QString::number(p)};
-    for (int i = 1; i <= state.NumInputs; ++i) row << CsvNumber(state.InputPatterns(p, i));
-    for (int o = 1; o <= state.NumOutputs; ++o) row << CsvNumber(state.TargetPatterns(p, o));
-    for (int o = 1; o <= state.NumOutputs; ++o) row << CsvNumber(state.OutputResponses(p, o));
-    for (int h = 1; h <= state.NumHidden; ++h) row << CsvNumber(state.HiddenResponses(p, h));
+    for (int i = 1; i <= state.NumInputs; ++i) row << number(state.InputPatterns(p, i));
+    for (int o = 1; o <= state.NumOutputs; ++o) row << number(state.TargetPatterns(p, o));
+    for (int o = 1; o <= state.NumOutputs; ++o) row << number(state.OutputResponses(p, o));
+    for (int h = 1; h <= state.NumHidden; ++h) row << number(state.HiddenResponses(p, h));
     AddRow(csv, row);
   }
   return csv;

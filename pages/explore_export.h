@@ -16,11 +16,7 @@ class ExploreView;
 
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a quote, CR or LF.
 QString CsvField(const QString& text);
-// A number as CSV text: the shortest text that reads back to the same double, with a point.
-QString CsvNumber(double value);
 
-// The SSE history: "Epoch,Total SSE", then entries 1..SSEHistoryCount.
-QByteArray SSEHistoryCsv(const NetworkState& state);
 // The recorded responses: one row per pattern with its inputs, targets, the recorded output
 // activities and the recorded hidden activities.
 QByteArray ResponsesCsv(const NetworkState& state);
