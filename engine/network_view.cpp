@@ -8,15 +8,6 @@ bool NetworkView::Prepare(const NetworkState& state) {
   ready_ = NetworkFitsPatternSet(state);
   if (!ready_) return false;
   w_.Prepare(state);
-  // Lanes that hold no unit (slot 0, the padding of the last chunk) are computed with the units
-  // and thrown away. With a threshold of 0 their argument of exp is exactly 0, which the inline
-  // exp leaves to the library call for the whole chunk; 1 keeps them on the fast path. No lane
-  // of a unit changes, so every unit's activity keeps its bits.
-  for (kernels::LayerLanes* layer : {&w_.hidden, &w_.output}) {
-    layer->thr[0] = 1.0;
-    for (int lane = layer->last + 1; lane < layer->chunks * kernels::kChunk; ++lane) layer->thr[lane] = 1.0;
-  }
-  x_.assign(static_cast<std::size_t>(state.NumInputs) + 1, 0.0);
   return true;
 }
 

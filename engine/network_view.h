@@ -55,7 +55,6 @@ class NetworkView {
 
  private:
   kernels::Workspace w_;
-  std::vector<double> x_;             // input vector of a presentation, 0..NumInputs
   std::vector<double> batchInputs_;   // input vectors of a batch of surface cells
   std::vector<double> outActs_;       // output activities of a batch of surface cells
   bool ready_ = false;
