@@ -37,8 +37,8 @@ void ComputeActivity(NetworkState& state, Layer layer, int unit) {
 namespace kernels {
 namespace {
 
-inline void Zero(double* lanes, int chunks) {
-  for (int lane = 0; lane < chunks * kChunk; ++lane) lanes[lane] = 0.0;
+inline void Zero(double* lanes, int slots) {
+  for (int lane = 0; lane < slots; ++lane) lanes[lane] = 0.0;
 }
 
 }  // namespace
@@ -53,16 +53,16 @@ void FinishForward(const NetworkState& state, Workspace& w, int p) {
   if (hid.last > 0) {
     const double* act = hid.act;
     loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
-                     out.lanes, true);
+                     out.last, true);
     fromZero = false;
   }
   if (state.DirectConnections) {
     const double* x = state.InputPatterns.Row(p);
     loops.accumulate(&out.net, &x, 1, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                     state.NumInputs, out.lanes, fromZero);
+                     state.NumInputs, out.last, fromZero);
     fromZero = false;
   }
-  if (fromZero) Zero(out.net, out.chunks);
+  if (fromZero) Zero(out.net, out.laneCount);
   units.activate(out, out.net, out.act);
   const double* target = state.TargetPatterns.Row(p);
   for (int o = 1; o <= out.last; ++o) {
@@ -76,7 +76,7 @@ void ForwardIntoLanes(const NetworkState& state, Workspace& w, int p) {
   if (hid.last > 0) {
     const double* x = state.InputPatterns.Row(p);
     Loops().accumulate(&hid.net, &x, 1, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       state.NumInputs, hid.lanes, true);
+                       state.NumInputs, hid.last, true);
   }
   FinishForward(state, w, p);
 }
@@ -165,19 +165,19 @@ Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix*
     bool fromZero = true;
     if (hid.last > 0) {
       loops.accumulate(w.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       nIn, hid.lanes, true);
+                       nIn, hid.last, true);
       for (int b = 0; b < count; ++b) units.activate(hid, w.batchHiddenNet[b], w.batchHiddenAct[b]);
       loops.accumulate(w.batchOutputNet, w.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
-                       state.HiddenOutputWeights.Stride(), hid.last, out.lanes, true);
+                       state.HiddenOutputWeights.Stride(), hid.last, out.last, true);
       fromZero = false;
     }
     if (state.DirectConnections) {
       loops.accumulate(w.batchOutputNet, x, count, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                       nIn, out.lanes, fromZero);
+                       nIn, out.last, fromZero);
       fromZero = false;
     }
     if (fromZero)
-      for (int b = 0; b < count; ++b) Zero(w.batchOutputNet[b], out.chunks);
+      for (int b = 0; b < count; ++b) Zero(w.batchOutputNet[b], out.laneCount);
     for (int b = 0; b < count; ++b) {
       const double* net = w.batchOutputNet[b];
       const double* target = state.TargetPatterns.Row(first + b);
@@ -200,8 +200,8 @@ Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix*
     if (first + kBatch > n) {
       // The unit records end as the last pattern's forward pass left them.
       const int p = first + last;
-      std::memcpy(w.hidden.net, w.batchHiddenNet[last], static_cast<std::size_t>(hid.chunks) * kChunk * sizeof(double));
-      std::memcpy(w.hidden.act, w.batchHiddenAct[last], static_cast<std::size_t>(hid.chunks) * kChunk * sizeof(double));
+      std::memcpy(w.hidden.net, w.batchHiddenNet[last], static_cast<std::size_t>(hid.laneCount) * sizeof(double));
+      std::memcpy(w.hidden.act, w.batchHiddenAct[last], static_cast<std::size_t>(hid.laneCount) * sizeof(double));
       const double* net = w.batchOutputNet[last];
       const double* target = state.TargetPatterns.Row(p);
       for (int o = 1; o <= out.last; ++o) {

@@ -45,7 +45,7 @@ QUORVEL_INLINE M LoadMask(const LaneMask* p) {
 }
 
 // The changed weight w + d where the lane's mask is set, w elsewhere. Without units that keep
-// their weights, the only masked lanes are slot 0 and the padding, which always hold +0, so
+// their weights, the only masked lanes are the padding, which always holds +0, so
 // adding a masked-out +0 leaves them exactly as they are; with such units the old value is
 // selected, so that even a weight of -0 keeps its sign.
 template <class V, bool kKeepLanes, class M = typename MaskOf<V>::type>
@@ -62,11 +62,11 @@ QUORVEL_INLINE V MaskedAdd(V w, V d, M mask) {
 template <class V>
 inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
 
-// Vectors of V that cover lanes 0..lanes-1: the row loops stop at the last vector that holds a
-// unit, so that a row of 11 lanes takes three vectors of 4 rather than its two whole chunks.
+// Vectors of V that cover lanes 1..last: the row loops stop at the last vector that holds a
+// unit, so that a row of 10 lanes takes three vectors of 4 rather than two whole chunks.
 template <class V>
-QUORVEL_INLINE int VectorsFor(int lanes) {
-  return (lanes + kWidth<V> - 1) / kWidth<V>;
+QUORVEL_INLINE int VectorsFor(int last) {
+  return (last + kWidth<V> - 1) / kWidth<V>;
 }
 
 // Rows a stripe's weights are fetched ahead of their use: about the memory latency over the
@@ -135,10 +135,10 @@ struct Passes {
 
 template <class V, int kMax, int P>
 QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x, const double* m, std::size_t stride,
-                                     int rows, int lanes, bool fromZero) {
-  for (Passes<kMax> passes(VectorsFor<V>(lanes)); passes.More();) {
+                                     int rows, int last, bool fromZero) {
+  for (Passes<kMax> passes(VectorsFor<V>(last)); passes.More();) {
     const int n = passes.Next();
-    const int v0 = passes.done * kWidth<V>;
+    const int v0 = 1 + passes.done * kWidth<V>;
 #define QUORVEL_BLOCK(k) AccumulateBlock<V, k, P>(acc, x, m, stride, rows, v0, fromZero)
     QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
 #undef QUORVEL_BLOCK
@@ -180,11 +180,11 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
 }
 
 template <class V, int kMax, bool kNext, bool kKeepLanes>
-QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int lanes, const double* coef,
+QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int last, const double* coef,
                                  const LaneMask* mask, const double* x, const double* next, double* acc) {
-  for (Passes<kMax> passes(VectorsFor<V>(lanes)); passes.More();) {
+  for (Passes<kMax> passes(VectorsFor<V>(last)); passes.More();) {
     const int n = passes.Next();
-    const int v0 = passes.done * kWidth<V>;
+    const int v0 = 1 + passes.done * kWidth<V>;
 #define QUORVEL_BLOCK(k) UpdateBlock<V, k, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0)
     QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
 #undef QUORVEL_BLOCK
@@ -193,20 +193,19 @@ QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int la
 }
 
 template <class V, bool kKeepLanes>
-QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int rows, int lanes, const double* coef,
+QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int rows, int last, const double* coef,
                                             const LaneMask* mask, const double* x, const double* err, int lastCol,
                                             double* back, double* scratch) {
   using M = typename MaskOf<V>::type;
   constexpr int W = kWidth<V>;
-  const int vectors = VectorsFor<V>(lanes);
+  const int end = 1 + VectorsFor<V>(last) * W;
   double* row = m + stride;
   for (int r = 1; r <= rows; ++r, row += stride) {
     const double xr = x[r];
-    for (int v = 0; v < vectors; ++v) {
-      const V changed =
-          MaskedAdd<V, kKeepLanes>(Load<V>(row + v * W), Load<V>(coef + v * W) * xr, LoadMask<M>(mask + v * W));
-      Store<V>(row + v * W, changed);
-      Store<V>(scratch + v * W, changed * Load<V>(err + v * W));
+    for (int v = 1; v < end; v += W) {
+      const V changed = MaskedAdd<V, kKeepLanes>(Load<V>(row + v), Load<V>(coef + v) * xr, LoadMask<M>(mask + v));
+      Store<V>(row + v, changed);
+      Store<V>(scratch + v, changed * Load<V>(err + v));
     }
     double e = 0.0;
     for (int c = 1; c <= lastCol; ++c) e += scratch[c];
@@ -231,9 +230,9 @@ template <class V>
 QUORVEL_INLINE void LearningFactorLanes(LayerLanes& layer, double eta, bool freeze, bool withTarget) {
   using M = typename MaskOf<V>::type;
   constexpr int W = kWidth<V>;
-  const int lanes = VectorsFor<V>(layer.lanes) * W;
+  const int end = 1 + VectorsFor<V>(layer.last) * W;
   const V slope = Splat<V>(-2.0 * kPi), one = Splat<V>(1.0), rate = Splat<V>(eta);
-  for (int v = 0; v < lanes; v += W) {
+  for (int v = 1; v < end; v += W) {
     const M isIntDev = LoadMask<M>(layer.intDev + v), isValue = LoadMask<M>(layer.value + v);
     const V n = Load<V>(layer.net + v), t = Load<V>(layer.thr + v), a = Load<V>(layer.act + v);
     const V e = Load<V>(layer.err + v);
@@ -272,9 +271,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { re
     constexpr int W = kWidth<V>;                                                                                   \
     /* The vectors up to the one holding the last unit: a vector of units that all keep their                      \
        activity is computed and left as it was. */                                                                 \
-    const int lanes = VectorsFor<V>(layer.lanes) * W;                                                              \
+    const int end = 1 + VectorsFor<V>(layer.last) * W;                                                             \
     const V zero = {}, one = zero + 1.0, negPi = zero - kPi, maxArg = zero + kMaxExpArgument, minusOne = zero - 1.0; \
-    for (int v = 0; v < lanes; v += W) {                                                                           \
+    for (int v = 1; v < end; v += W) {                                                                             \
       M isIntDev, isValue;                                                                                         \
       __builtin_memcpy(&isIntDev, layer.intDev + v, sizeof isIntDev);                                              \
       __builtin_memcpy(&isValue, layer.value + v, sizeof isValue);                                                 \
@@ -319,89 +318,89 @@ void ActivateUnits(const LayerLanes& layer, const double* net, double* act) {
 template <class V, int B1, int BB, int B2, int B8, int BU, int BF>
 struct LoopSet {
   QUORVEL_INLINE static void Accumulate(double* const* acc, const double* const* x, int count, const double* m,
-                                        std::size_t stride, int rows, int lanes, bool fromZero) {
+                                        std::size_t stride, int rows, int last, bool fromZero) {
     // Five to eight patterns read each stripe of B8 vectors once for all of them: a wide matrix
     // then comes from the outer caches once per batch instead of once per pair.
     if (count > 4) {
       if constexpr (B8 > 0) {
         switch (count) {
-          case 5: AccumulateChunks<V, B8, 5>(acc, x, m, stride, rows, lanes, fromZero); break;
-          case 6: AccumulateChunks<V, B8, 6>(acc, x, m, stride, rows, lanes, fromZero); break;
-          case 7: AccumulateChunks<V, B8, 7>(acc, x, m, stride, rows, lanes, fromZero); break;
-          default: AccumulateChunks<V, B8, 8>(acc, x, m, stride, rows, lanes, fromZero); break;
+          case 5: AccumulateChunks<V, B8, 5>(acc, x, m, stride, rows, last, fromZero); break;
+          case 6: AccumulateChunks<V, B8, 6>(acc, x, m, stride, rows, last, fromZero); break;
+          case 7: AccumulateChunks<V, B8, 7>(acc, x, m, stride, rows, last, fromZero); break;
+          default: AccumulateChunks<V, B8, 8>(acc, x, m, stride, rows, last, fromZero); break;
         }
       } else {
-        AccumulateFour(acc, x, 4, m, stride, rows, lanes, fromZero);
-        AccumulateFour(acc + 4, x + 4, count - 4, m, stride, rows, lanes, fromZero);
+        AccumulateFour(acc, x, 4, m, stride, rows, last, fromZero);
+        AccumulateFour(acc + 4, x + 4, count - 4, m, stride, rows, last, fromZero);
       }
       return;
     }
-    AccumulateFour(acc, x, count, m, stride, rows, lanes, fromZero);
+    AccumulateFour(acc, x, count, m, stride, rows, last, fromZero);
   }
   // The same for a batch of at most four patterns.
   QUORVEL_INLINE static void AccumulateFour(double* const* acc, const double* const* x, int count, const double* m,
-                                            std::size_t stride, int rows, int lanes, bool fromZero) {
+                                            std::size_t stride, int rows, int last, bool fromZero) {
     // Rows wider than a batch's block are read by pairs of patterns, in fewer passes.
-    if (count >= 2 && B2 > BB && VectorsFor<V>(lanes) > BB) {
+    if (count >= 2 && B2 > BB && VectorsFor<V>(last) > BB) {
       for (int p = 0; p + 1 < count; p += 2)
-        AccumulateChunks<V, B2, 2>(acc + p, x + p, m, stride, rows, lanes, fromZero);
+        AccumulateChunks<V, B2, 2>(acc + p, x + p, m, stride, rows, last, fromZero);
       if (count % 2 == 1)
-        AccumulateChunks<V, B1, 1>(acc + count - 1, x + count - 1, m, stride, rows, lanes, fromZero);
+        AccumulateChunks<V, B1, 1>(acc + count - 1, x + count - 1, m, stride, rows, last, fromZero);
       return;
     }
     switch (count) {
-      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, lanes, fromZero); break;
-      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, lanes, fromZero); break;
-      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, lanes, fromZero); break;
-      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, lanes, fromZero); break;
+      case 1: AccumulateChunks<V, B1, 1>(acc, x, m, stride, rows, last, fromZero); break;
+      case 2: AccumulateChunks<V, BB, 2>(acc, x, m, stride, rows, last, fromZero); break;
+      case 3: AccumulateChunks<V, BB, 3>(acc, x, m, stride, rows, last, fromZero); break;
+      default: AccumulateChunks<V, BB, 4>(acc, x, m, stride, rows, last, fromZero); break;
     }
   }
-  QUORVEL_INLINE static void Update(double* m, std::size_t stride, int rows, int lanes, const double* coef,
+  QUORVEL_INLINE static void Update(double* m, std::size_t stride, int rows, int last, const double* coef,
                                     const LaneMask* mask, bool keepLanes, const double* x) {
     if (keepLanes)
-      UpdateChunks<V, BU, false, true>(m, stride, rows, lanes, coef, mask, x, nullptr, nullptr);
+      UpdateChunks<V, BU, false, true>(m, stride, rows, last, coef, mask, x, nullptr, nullptr);
     else
-      UpdateChunks<V, BU, false, false>(m, stride, rows, lanes, coef, mask, x, nullptr, nullptr);
+      UpdateChunks<V, BU, false, false>(m, stride, rows, last, coef, mask, x, nullptr, nullptr);
   }
-  QUORVEL_INLINE static void UpdateAccumulate(double* m, std::size_t stride, int rows, int lanes, const double* coef,
+  QUORVEL_INLINE static void UpdateAccumulate(double* m, std::size_t stride, int rows, int last, const double* coef,
                                               const LaneMask* mask, bool keepLanes, const double* x,
                                               const double* next, double* acc) {
     if (keepLanes)
-      UpdateChunks<V, BF, true, true>(m, stride, rows, lanes, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, true>(m, stride, rows, last, coef, mask, x, next, acc);
     else
-      UpdateChunks<V, BF, true, false>(m, stride, rows, lanes, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, false>(m, stride, rows, last, coef, mask, x, next, acc);
   }
-  QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int lanes,
+  QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int last,
                                                  const double* coef, const LaneMask* mask, bool keepLanes,
                                                  const double* x, const double* err, int lastCol, double* back,
                                                  double* scratch) {
     if (keepLanes)
-      UpdateBackPropagateRows<V, true>(m, stride, rows, lanes, coef, mask, x, err, lastCol, back, scratch);
+      UpdateBackPropagateRows<V, true>(m, stride, rows, last, coef, mask, x, err, lastCol, back, scratch);
     else
-      UpdateBackPropagateRows<V, false>(m, stride, rows, lanes, coef, mask, x, err, lastCol, back, scratch);
+      UpdateBackPropagateRows<V, false>(m, stride, rows, last, coef, mask, x, err, lastCol, back, scratch);
   }
 };
 
 #define QUORVEL_LOOP_SET(suffix, target_attr, V, ACTIVATE, B1, BB, B2, B8, BU, BF)                                     \
   using Set##suffix = LoopSet<V, B1, BB, B2, B8, BU, BF>;                                                             \
   target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
-                                      std::size_t stride, int rows, int lanes, bool fromZero) {                  \
-    Set##suffix::Accumulate(acc, x, count, m, stride, rows, lanes, fromZero);                                    \
+                                      std::size_t stride, int rows, int last, bool fromZero) {                  \
+    Set##suffix::Accumulate(acc, x, count, m, stride, rows, last, fromZero);                                    \
   }                                                                                                               \
-  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int lanes, const double* coef,        \
+  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int last, const double* coef,        \
                                   const LaneMask* mask, bool keepLanes, const double* x) {                        \
-    Set##suffix::Update(m, stride, rows, lanes, coef, mask, keepLanes, x);                                       \
+    Set##suffix::Update(m, stride, rows, last, coef, mask, keepLanes, x);                                       \
   }                                                                                                               \
-  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int lanes,                  \
+  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int last,                  \
                                             const double* coef, const LaneMask* mask, bool keepLanes,             \
                                             const double* x, const double* next, double* acc) {                   \
-    Set##suffix::UpdateAccumulate(m, stride, rows, lanes, coef, mask, keepLanes, x, next, acc);                  \
+    Set##suffix::UpdateAccumulate(m, stride, rows, last, coef, mask, keepLanes, x, next, acc);                  \
   }                                                                                                               \
-  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int lanes,               \
+  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int last,               \
                                                const double* coef, const LaneMask* mask, bool keepLanes,          \
                                                const double* x, const double* err, int lastCol, double* back,     \
                                                double* scratch) {                                                 \
-    Set##suffix::UpdateBackPropagate(m, stride, rows, lanes, coef, mask, keepLanes, x, err, lastCol, back,       \
+    Set##suffix::UpdateBackPropagate(m, stride, rows, last, coef, mask, keepLanes, x, err, lastCol, back,       \
                                      scratch);                                                                    \
   }                                                                                                               \
   const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                     \
@@ -470,45 +469,52 @@ bool UseLoops(std::string_view name) {
 
 void Workspace::Prepare(const NetworkState& state) {
   const int nHid = state.NumHidden, nOut = state.NumOutputs;
-  const std::size_t hLanes = static_cast<std::size_t>(ChunksFor(nHid)) * kChunk;
-  const std::size_t oLanes = static_cast<std::size_t>(ChunksFor(nOut)) * kChunk;
+  const std::size_t hStorage = StorageFor(nHid), oStorage = StorageFor(nOut);
+  const std::size_t hSlots = static_cast<std::size_t>(SlotsFor(nHid)), oSlots = static_cast<std::size_t>(SlotsFor(nOut));
   // Hidden: net, act, thr, err, coef and a net and an activity array per batched pattern.
   // Output: net, act, thr, err, target, coef and a net array per batched pattern; row scratch.
   const std::size_t hArrays = 5 + 2 * kBatch, oArrays = 6 + kBatch + 1;
   // And the hidden-to-output weights by output unit: rows 0..NumOutputs of hidden lanes.
-  const std::size_t need = hArrays * hLanes + oArrays * oLanes + (static_cast<std::size_t>(nOut) + 1) * hLanes;
+  const std::size_t need = hArrays * hStorage + oArrays * oStorage + (static_cast<std::size_t>(nOut) + 1) * hStorage;
   if (doubles_.size() < need) doubles_.resize(need);
-  if (masks_.size() < 4 * (hLanes + oLanes)) masks_.resize(4 * (hLanes + oLanes));
-  if (kinds_.size() < hLanes + oLanes) kinds_.resize(hLanes + oLanes);
+  if (masks_.size() < 4 * (hStorage + oStorage)) masks_.resize(4 * (hStorage + oStorage));
+  if (kinds_.size() < hSlots + oSlots) kinds_.resize(hSlots + oSlots);
 
+  // Each array's lane 0 lies kLaneOrigin into its storage, which starts on a 64-byte line.
   double* next = doubles_.data();
-  auto take = [&next](std::size_t lanes) {
-    double* p = next;
-    next += lanes;
+  auto take = [&next](std::size_t storage) {
+    double* p = next + kLaneOrigin;
+    next += storage;
     return p;
   };
-  auto setUp = [&](LayerLanes& layer, int last, std::size_t lanes, LaneMask* masks, UnitKind* kind,
+  LaneMask* nextMask = masks_.data();
+  auto takeMask = [&nextMask](std::size_t storage) {
+    LaneMask* p = nextMask + kLaneOrigin;
+    nextMask += storage;
+    return p;
+  };
+  auto setUp = [&](LayerLanes& layer, int last, std::size_t storage, UnitKind* kind,
                    const std::vector<UnitRecord>& units, bool withTarget) {
-    LaneMask* mask = masks;
-    LaneMask* present = masks + lanes;
-    LaneMask* intDev = masks + 2 * lanes;
-    LaneMask* value = masks + 3 * lanes;
+    const auto slots = static_cast<std::size_t>(SlotsFor(last));
+    LaneMask* mask = takeMask(storage);
+    LaneMask* present = takeMask(storage);
+    LaneMask* intDev = takeMask(storage);
+    LaneMask* value = takeMask(storage);
     layer.last = last;
-    layer.chunks = ChunksFor(last);
-    layer.lanes = last + 1;
-    layer.net = take(lanes);
-    layer.act = take(lanes);
-    layer.thr = take(lanes);
-    layer.err = take(lanes);
-    layer.target = withTarget ? take(lanes) : nullptr;
-    layer.coef = take(lanes);
+    layer.laneCount = SlotsFor(last);
+    layer.net = take(storage);
+    layer.act = take(storage);
+    layer.thr = take(storage);
+    layer.err = take(storage);
+    layer.target = withTarget ? take(storage) : nullptr;
+    layer.coef = take(storage);
     layer.mask = mask;
     layer.present = present;
     layer.intDev = intDev;
     layer.value = value;
     layer.kind = kind;
     layer.anyKeep = false;
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
+    for (std::size_t lane = 0; lane < slots; ++lane) {
       mask[lane] = 0;
       intDev[lane] = 0;
       value[lane] = 0;
@@ -519,7 +525,7 @@ void Workspace::Prepare(const NetworkState& state) {
     for (double* lanesOf : {layer.net, layer.act, layer.thr, layer.err, layer.target, layer.coef}) {
       if (lanesOf == nullptr) continue;
       lanesOf[0] = 0.0;
-      for (std::size_t lane = static_cast<std::size_t>(last) + 1; lane < lanes; ++lane) lanesOf[lane] = 0.0;
+      for (std::size_t lane = static_cast<std::size_t>(last) + 1; lane < slots; ++lane) lanesOf[lane] = 0.0;
     }
     for (int u = 1; u <= last; ++u) {
       const UnitRecord& unit = units[u];
@@ -532,18 +538,18 @@ void Workspace::Prepare(const NetworkState& state) {
       layer.thr[u] = unit.Threshold;
     }
   };
-  LaneMask* masks = masks_.data();
-  setUp(hidden, nHid, hLanes, masks, kinds_.data(), state.HiddenUnits, false);
-  setUp(output, nOut, oLanes, masks + 4 * hLanes, kinds_.data() + hLanes, state.OutputUnits, true);
+  setUp(hidden, nHid, hStorage, kinds_.data(), state.HiddenUnits, false);
+  setUp(output, nOut, oStorage, kinds_.data() + hSlots, state.OutputUnits, true);
   for (int b = 0; b < kBatch; ++b) {
-    batchHiddenNet[b] = take(hLanes);
-    batchHiddenAct[b] = take(hLanes);
-    std::memcpy(batchHiddenAct[b], hidden.act, hLanes * sizeof(double));
-    batchOutputNet[b] = take(oLanes);
+    batchHiddenNet[b] = take(hStorage);
+    batchHiddenAct[b] = take(hStorage);
+    std::memcpy(batchHiddenAct[b], hidden.act, hSlots * sizeof(double));
+    batchOutputNet[b] = take(oStorage);
   }
-  rowScratch = take(oLanes);
-  weightsByOutput = take((static_cast<std::size_t>(nOut) + 1) * hLanes);
-  weightsByOutputStride = hLanes;
+  rowScratch = take(oStorage);
+  // Rows hStorage apart, each laid out as one lane array.
+  weightsByOutput = take((static_cast<std::size_t>(nOut) + 1) * hStorage);
+  weightsByOutputStride = hStorage;
 }
 
 Workspace& ThreadWorkspace() {

@@ -5,8 +5,9 @@
 // Every loop here keeps the exact arithmetic of the plain loops: each net input and each hidden
 // error is summed in increasing order of the sending unit, products are formed as the learning
 // rule writes them, and only loops over receiving units (the columns of a row) run in parallel
-// lanes, which changes no sum's order. Lanes of a row that hold no unit (slot 0, the padding after
-// the last column) or a unit that does not learn are masked, so their weights are never written.
+// lanes, which changes no sum's order. The loops cover lanes 1..last and never slot 0; lanes of
+// padding after the last column, or of a unit that does not learn, are masked, so their weights
+// are never written.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,16 @@
 
 namespace quorvel::kernels {
 
-// Scratch arrays are sized in chunks of 8 doubles (one 64-byte line); the row loops cover the
-// lanes they are given in vectors of their own width, up to the vector that holds the last lane.
+// Lane arrays are laid out as matrix rows are (Matrix::kOrigin): indexed like the units, lane 1
+// starting a 64-byte line, lane 0 the last double of the line before it, and the lanes after
+// the last unit up to a multiple of 8 present. The row loops cover lanes 1..last in vectors of
+// their own width, up to the end of the vector that holds lane last.
 inline constexpr int kChunk = 8;
-// Number of chunks that cover indices 0..last.
-inline int ChunksFor(int last) { return last / kChunk + 1; }
+inline constexpr std::size_t kLaneOrigin = Matrix::kOrigin;
+// Lanes 0..SlotsFor(last)-1 exist in the arrays of a layer of `last` units.
+inline int SlotsFor(int last) { return 1 + (last + kChunk - 1) / kChunk * kChunk; }
+// Doubles of storage one such array takes (whole lines), its lane 0 at kLaneOrigin.
+inline std::size_t StorageFor(int last) { return kLaneOrigin + static_cast<std::size_t>(SlotsFor(last)); }
 // Patterns presented together by the measuring pass, so each weight row is read once for all.
 inline constexpr int kBatch = 8;
 
@@ -33,31 +39,32 @@ using LaneMask = std::uint64_t;
 
 struct RowLoops {
   // For p = 0..count-1 (count <= kBatch), rows r = 1..rows in increasing order:
-  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 0..lanes-1 (and up to the end of the vector
-  // that holds lane lanes-1); with `fromZero` the sums start from 0 instead of what acc holds.
-  // The lanes after that vector are neither read nor written.
+  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 1..last (and up to the end of the vector
+  // that holds lane last); with `fromZero` the sums start from 0 instead of what acc holds.
+  // Slot 0 and the lanes after that vector are neither read nor written. `m` is row 0 of a
+  // matrix laid out as Matrix lays rows out, `stride` apart.
   void (*accumulate)(double* const* acc, const double* const* x, int count, const double* m, std::size_t stride,
-                     int rows, int lanes, bool fromZero);
+                     int rows, int last, bool fromZero);
   // m(r, lane) += coef[lane] * x[r] where mask[lane] is set, r = 1..rows. `keepLanes` tells that
-  // some lane other than slot 0 and the padding is masked (a unit that does not learn).
-  void (*update)(double* m, std::size_t stride, int rows, int lanes, const double* coef, const LaneMask* mask,
+  // some lane other than the padding is masked (a unit that does not learn).
+  void (*update)(double* m, std::size_t stride, int rows, int last, const double* coef, const LaneMask* mask,
                  bool keepLanes, const double* x);
   // The same update, and with each row as just changed: acc[lane] = sum from 0 of
   // next[r] * m(r, lane), r in increasing order (the next pattern's net inputs, read in the same
   // pass over the matrix).
-  void (*updateAccumulate)(double* m, std::size_t stride, int rows, int lanes, const double* coef,
+  void (*updateAccumulate)(double* m, std::size_t stride, int rows, int last, const double* coef,
                            const LaneMask* mask, bool keepLanes, const double* x, const double* next, double* acc);
   // For r = 1..rows: m(r, lane) += coef[lane] * x[r] where mask[lane] is set; then
   // back[r] = 0 + m(r, 1) * err[1] + ... + m(r, lastCol) * err[lastCol], added in that order.
-  // `scratch` holds `lanes` doubles rounded up to a whole chunk.
-  void (*updateBackPropagate)(double* m, std::size_t stride, int rows, int lanes, const double* coef,
+  // `scratch` is a lane array of `last` lanes.
+  void (*updateBackPropagate)(double* m, std::size_t stride, int rows, int last, const double* coef,
                               const LaneMask* mask, bool keepLanes, const double* x, const double* err, int lastCol,
                               double* back, double* scratch);
 };
 
 struct LayerLanes;
 
-// Lane-wise loops over one layer's units (lanes 0..last, up to the end of the vector that holds
+// Lane-wise loops over one layer's units (lanes 1..last, up to the end of the vector that holds
 // lane last), in the same vector widths.
 struct UnitLoops {
   // The learning step's per-unit part from the lanes' net inputs, activities, thresholds and
@@ -96,12 +103,10 @@ inline UnitKind KindOf(const std::string& unitType) {
   return UnitKind::Keep;
 }
 
-// One layer's unit fields as contiguous lanes indexed like the units (lane 0 unused), padded to
-// whole chunks; all arrays are 64-byte aligned.
+// One layer's unit fields as lane arrays (see kLaneOrigin): lane 1 of each on a 64-byte line.
 struct LayerLanes {
-  int last = 0;    // number of units
-  int chunks = 0;  // chunks covering lanes 0..last
-  int lanes = 0;   // last + 1: the lanes the row loops cover
+  int last = 0;   // number of units
+  int laneCount = 0;  // lanes 0..laneCount-1 exist: SlotsFor(last)
   double* net = nullptr;
   double* act = nullptr;
   double* thr = nullptr;

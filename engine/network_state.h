@@ -29,10 +29,16 @@ struct AlignedAllocator {
 };
 
 // Dense matrix indexed (row 0..LastRow, column 0..LastCol), stored row by row.
-// Each row is padded to a multiple of 8 doubles (64 bytes) and starts on a 64-byte boundary.
+// Column 1 of every row starts a 64-byte line: column 0 (slot 0, which the weights and pattern
+// tables leave unused) is the last double of the line before it. The vector loops over a row's
+// columns 1..LastCol then start on a line and cover 32 columns in four vectors of 8, not five.
+// Each row holds columns 0..Slots()-1: after LastCol, padding up to a multiple of 8.
 // A default-constructed matrix is "not allocated" (LastRow() == -1).
 class Matrix {
  public:
+  // Where column 0 lies in a row's storage, in doubles.
+  static constexpr std::size_t kOrigin = 7;
+
   Matrix() = default;
   // Allocates (0..lastRow, 0..lastCol), all zero; replaces any previous contents.
   Matrix(int lastRow, int lastCol) { Allocate(lastRow, lastCol); }
@@ -45,21 +51,27 @@ class Matrix {
 
   double& operator()(int row, int col) { return data_[Index(row, col)]; }
   double operator()(int row, int col) const { return data_[Index(row, col)]; }
-  // Pointer to column 0 of a row; the row's columns 0..LastCol are contiguous.
-  double* Row(int row) { return data_.data() + static_cast<std::size_t>(row) * stride_; }
-  const double* Row(int row) const { return data_.data() + static_cast<std::size_t>(row) * stride_; }
+  // Pointer to column 0 of a row; the row's columns 0..Slots()-1 are contiguous, and
+  // Row(r) == Row(0) + r * Stride().
+  double* Row(int row) { return data_.data() + static_cast<std::size_t>(row) * stride_ + origin_; }
+  const double* Row(int row) const { return data_.data() + static_cast<std::size_t>(row) * stride_ + origin_; }
 
   int LastRow() const { return lastRow_; }
   int LastCol() const { return lastCol_; }
   // Distance in doubles between the starts of two consecutive rows.
   std::size_t Stride() const { return stride_; }
+  // Columns a row holds, the padding after LastCol included.
+  std::size_t Slots() const { return stride_ - origin_; }
   bool IsAllocated() const { return lastRow_ >= 0; }
 
  private:
-  std::size_t Index(int row, int col) const { return static_cast<std::size_t>(row) * stride_ + static_cast<std::size_t>(col); }
+  std::size_t Index(int row, int col) const {
+    return static_cast<std::size_t>(row) * stride_ + origin_ + static_cast<std::size_t>(col);
+  }
   int lastRow_ = -1;
   int lastCol_ = -1;
   std::size_t stride_ = 0;
+  std::size_t origin_ = 0;  // kOrigin once allocated; 0 keeps Row() of an empty matrix a null pointer
   std::vector<double, AlignedAllocator<double>> data_;
 };
 

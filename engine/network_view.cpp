@@ -21,22 +21,22 @@ void NetworkView::Present(const NetworkState& state, const double* x) {
   // activities; targets and errors belong to patterns, not to a view.
   if (hid.last > 0)
     loops.accumulate(&hid.net, &x, 1, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                     state.NumInputs, hid.lanes, true);
+                     state.NumInputs, hid.last, true);
   units.activate(hid, hid.net, hid.act);
   bool fromZero = true;
   if (hid.last > 0) {
     const double* act = hid.act;
     loops.accumulate(&out.net, &act, 1, state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(),
-                     hid.last, out.lanes, true);
+                     hid.last, out.last, true);
     fromZero = false;
   }
   if (state.DirectConnections) {
     loops.accumulate(&out.net, &x, 1, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                     state.NumInputs, out.lanes, fromZero);
+                     state.NumInputs, out.last, fromZero);
     fromZero = false;
   }
   if (fromZero)
-    for (int lane = 0; lane < out.chunks * kChunk; ++lane) out.net[lane] = 0.0;
+    for (int lane = 0; lane < out.laneCount; ++lane) out.net[lane] = 0.0;
   units.activate(out, out.net, out.act);
 }
 
@@ -69,15 +69,16 @@ bool NetworkView::ComputeSurface(const NetworkState& state, const SurfaceRequest
   const UnitLoops& units = Units();
   LayerLanes& hid = w_.hidden;
   LayerLanes& out = w_.output;
-  const std::size_t hLanes = static_cast<std::size_t>(hid.chunks) * kChunk;
-  const std::size_t oLanes = static_cast<std::size_t>(out.chunks) * kChunk;
+  const auto hSlots = static_cast<std::size_t>(hid.laneCount), oSlots = static_cast<std::size_t>(out.laneCount);
   // Units of no known type keep their activity in every cell.
-  for (int b = 0; b < kBatch; ++b) std::copy(hid.act, hid.act + hLanes, w_.batchHiddenAct[b]);
-  outActs_.resize(oLanes * kBatch);
+  for (int b = 0; b < kBatch; ++b) std::copy(hid.act, hid.act + hSlots, w_.batchHiddenAct[b]);
+  // Output activities per cell, each array laid out as the workspace's lane arrays are.
+  const std::size_t oStorage = StorageFor(out.last);
+  outActs_.resize(oStorage * kBatch);
   double* outAct[kBatch];
   for (int b = 0; b < kBatch; ++b) {
-    outAct[b] = outActs_.data() + oLanes * static_cast<std::size_t>(b);
-    std::copy(out.act, out.act + oLanes, outAct[b]);
+    outAct[b] = outActs_.data() + oStorage * static_cast<std::size_t>(b) + kLaneOrigin;
+    std::copy(out.act, out.act + oSlots, outAct[b]);
   }
   const double dx = (r.XMax - r.XMin) / r.Columns;
   const double dy = (r.YMax - r.YMin) / r.Rows;
@@ -98,23 +99,23 @@ bool NetworkView::ComputeSurface(const NetworkState& state, const SurfaceRequest
     bool fromZero = true;
     if (hid.last > 0) {
       loops.accumulate(w_.batchHiddenNet, x, count, state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(),
-                       state.NumInputs, hid.lanes, true);
+                       state.NumInputs, hid.last, true);
       for (int b = 0; b < count; ++b) units.activate(hid, w_.batchHiddenNet[b], w_.batchHiddenAct[b]);
       if (hiddenUnit) {
         for (int b = 0; b < count; ++b) cells[first + static_cast<std::size_t>(b)] = w_.batchHiddenAct[b][unit];
         continue;
       }
       loops.accumulate(w_.batchOutputNet, w_.batchHiddenAct, count, state.HiddenOutputWeights.Row(0),
-                       state.HiddenOutputWeights.Stride(), hid.last, out.lanes, true);
+                       state.HiddenOutputWeights.Stride(), hid.last, out.last, true);
       fromZero = false;
     }
     if (state.DirectConnections) {
       loops.accumulate(w_.batchOutputNet, x, count, state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(),
-                       state.NumInputs, out.lanes, fromZero);
+                       state.NumInputs, out.last, fromZero);
       fromZero = false;
     }
     for (int b = 0; b < count; ++b) {
-      if (fromZero) std::fill(w_.batchOutputNet[b], w_.batchOutputNet[b] + oLanes, 0.0);
+      if (fromZero) std::fill(w_.batchOutputNet[b], w_.batchOutputNet[b] + oSlots, 0.0);
       units.activate(out, w_.batchOutputNet[b], outAct[b]);
       cells[first + static_cast<std::size_t>(b)] = outAct[b][unit];
     }

@@ -56,7 +56,7 @@ class NetworkView {
  private:
   kernels::Workspace w_;
   std::vector<double> batchInputs_;   // input vectors of a batch of surface cells
-  std::vector<double> outActs_;       // output activities of a batch of surface cells
+  std::vector<double, AlignedAllocator<double>> outActs_;  // output activities of a batch of surface cells
   bool ready_ = false;
 };
 

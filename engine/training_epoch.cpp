@@ -120,7 +120,7 @@ void TrainEpoch(NetworkState& state) {
     const Matrix& ho = state.HiddenOutputWeights;
     for (int o = 0; o <= out.last; ++o) {
       double* row = w.weightsByOutput + static_cast<std::size_t>(o) * w.weightsByOutputStride;
-      for (int lane = 0; lane < hid.chunks * kChunk; ++lane) row[lane] = 0.0;
+      for (int lane = 0; lane < hid.laneCount; ++lane) row[lane] = 0.0;
       if (o == 0) continue;
       for (int h = 1; h <= hid.last; ++h) row[h] = ho(h, o);
     }
@@ -134,7 +134,7 @@ void TrainEpoch(NetworkState& state) {
     // step sums are asked for one pattern early.
     if (k + 2 <= n) {
       const double* ahead = state.InputPatterns.Row(order[k + 2]);
-      for (int i = 0; i <= nIn; i += kChunk) __builtin_prefetch(ahead + i);
+      for (int i = 1; i <= nIn; i += kChunk) __builtin_prefetch(ahead + i);
     }
 
     // Output units: error terms, threshold changes and the factor of their incoming weights.
@@ -144,20 +144,20 @@ void TrainEpoch(NetworkState& state) {
       if (byOutput) {
         // The same changes made to the transposed copy, whose rows then give every hidden
         // unit's error sum in hidden lanes: 0 + w(h,1) e(1) + ... + w(h,O) e(O), in that order.
-        loops.update(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last, out.lanes,
+        loops.update(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last, out.last,
                      out.coef, out.mask, false, hid.act);
-        loops.update(w.weightsByOutput, w.weightsByOutputStride, out.last, hid.lanes, hid.act, hid.present, false,
+        loops.update(w.weightsByOutput, w.weightsByOutputStride, out.last, hid.last, hid.act, hid.present, false,
                      out.coef);
         const double* err = out.err;
-        loops.accumulate(&hid.err, &err, 1, w.weightsByOutput, w.weightsByOutputStride, out.last, hid.lanes, true);
+        loops.accumulate(&hid.err, &err, 1, w.weightsByOutput, w.weightsByOutputStride, out.last, hid.last, true);
       } else {
         loops.updateBackPropagate(state.HiddenOutputWeights.Row(0), state.HiddenOutputWeights.Stride(), hid.last,
-                                  out.lanes, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err,
+                                  out.last, out.coef, out.mask, out.anyKeep, hid.act, out.err, out.last, hid.err,
                                   w.rowScratch);
       }
     }
     if (state.DirectConnections)
-      loops.update(state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(), nIn, out.lanes, out.coef,
+      loops.update(state.InputOutputWeights.Row(0), state.InputOutputWeights.Stride(), nIn, out.last, out.coef,
                    out.mask, out.anyKeep, x);
 
     // Hidden units.
@@ -165,13 +165,13 @@ void TrainEpoch(NetworkState& state) {
 
     if (k == n) {
       if (hid.last > 0)
-        loops.update(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.lanes, hid.coef,
+        loops.update(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.last, hid.coef,
                      hid.mask, hid.anyKeep, x);
       break;
     }
     const int q = order[k + 1];
     if (hid.last > 0) {
-      loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.lanes,
+      loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.last,
                              hid.coef, hid.mask, hid.anyKeep, x, state.InputPatterns.Row(q), hid.net);
       FinishForward(state, w, q);
     } else {

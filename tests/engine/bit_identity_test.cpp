@@ -123,10 +123,10 @@ void ExpectSameMatrix(const Matrix &a, const Matrix &b, const char *name) {
   ASSERT_EQ(a.LastRow(), b.LastRow()) << name;
   ASSERT_EQ(a.LastCol(), b.LastCol()) << name;
   if (!a.IsAllocated()) return;
-  ASSERT_EQ(a.Stride(), b.Stride()) << name;
+  ASSERT_EQ(a.Slots(), b.Slots()) << name;
   int differing = 0;
   for (int r = 0; r <= a.LastRow(); ++r)
-    for (std::size_t c = 0; c < a.Stride(); ++c)
+    for (std::size_t c = 0; c < a.Slots(); ++c)
       if (!SameBits(a.Row(r)[c], b.Row(r)[c]) && ++differing <= 5)
         ADD_FAILURE() << name << "(" << r << ", " << c << "): " << a.Row(r)[c] << " vs " << b.Row(r)[c];
   EXPECT_EQ(differing, 0) << name;

@@ -224,14 +224,17 @@ TEST(NetworkState, StartsEmpty) {
   EXPECT_EQ(s.SSEHistory.size(), 2001u);  // entries 1..2000 and the unused slot 0
 }
 
-TEST(Matrix, RowsAreContiguousPaddedAndAligned) {
+TEST(Matrix, RowsAreContiguousPaddedAndColumnOneStartsALine) {
   for (int cols : {0, 1, 7, 8, 9, 100}) {
     Matrix m(3, cols);
     ASSERT_TRUE(m.IsAllocated());
-    EXPECT_GE(m.Stride(), static_cast<std::size_t>(cols) + 1);
+    // Columns 1..cols padded to whole lines of 8, after slot 0.
+    EXPECT_EQ(m.Slots(), 1 + (static_cast<std::size_t>(cols) + 7) / 8 * 8) << cols;
     EXPECT_EQ(m.Stride() % 8, 0u);
+    EXPECT_GE(m.Stride(), m.Slots());
     for (int r = 0; r <= 3; ++r) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m.Row(r)) % 64, 0u) << "row " << r << " of " << cols;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m.Row(r) + 1) % 64, 0u) << "row " << r << " of " << cols;
+      EXPECT_EQ(m.Row(r), m.Row(0) + static_cast<std::size_t>(r) * m.Stride());
       for (int c = 0; c <= cols; ++c) m(r, c) = r * 1000 + c;
     }
     // Every element is its own cell: nothing written above was overwritten by another index.
