@@ -415,9 +415,17 @@ struct LoopSet {
 // takes two passes of four patterns by 3 vectors: eight patterns by 2 vectors need more
 // registers than there are, and spilled sums cost more than reading the rows twice (784-100-10:
 // 12 % less time per pattern).
-QUORVEL_LOOP_SET(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, 16, 6, 13, 3, 16, 13)
+#define QUORVEL_AVX512_BLOCKS 16, 6, 13, 3, 16, 13
+#define QUORVEL_LOOP_SET_OF(...) QUORVEL_LOOP_SET(__VA_ARGS__)
+QUORVEL_LOOP_SET_OF(Avx512, __attribute__((target("avx512f"))), V8, ActivateLanesAvx512, QUORVEL_AVX512_BLOCKS)
 QUORVEL_LOOP_SET(Avx2, __attribute__((target("avx2,fma"))), V4, ActivateLanesAvx2, 12, 3, 3, 0, 8, 6)
 QUORVEL_LOOP_SET(Default, , V2, ActivateUnits, 12, 3, 3, 0, 8, 6)
+// The AVX-512 loops' vectors of 8 and block sizes on the baseline instructions (the compiler
+// splits each vector into four of 2), with the activation by std::exp: slow, and only for the
+// tests, which check the lanes and blocks of the widest loops with it on any processor.
+QUORVEL_LOOP_SET_OF(Avx512Emulated, , V8, ActivateUnits, QUORVEL_AVX512_BLOCKS)
+#undef QUORVEL_LOOP_SET_OF
+#undef QUORVEL_AVX512_BLOCKS
 
 struct Choice {
   const RowLoops* loops;
@@ -439,7 +447,7 @@ bool Has(std::string_view set) {
   __builtin_cpu_init();
   if (set == "avx512f") return __builtin_cpu_supports("avx512f");
   if (set == "avx2") return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return set == "default";
+  return set == "default" || set == "avx512f-emulated";
 }
 
 Choice Widest() {
@@ -463,6 +471,7 @@ bool UseLoops(std::string_view name) {
   if (!Has(name)) return false;
   if (name == "avx512f") Chosen() = ChoiceOf(&kLoopsAvx512, "avx512f", kUnitsAvx512);
   else if (name == "avx2") Chosen() = ChoiceOf(&kLoopsAvx2, "avx2", kUnitsAvx2);
+  else if (name == "avx512f-emulated") Chosen() = ChoiceOf(&kLoopsAvx512Emulated, "avx512f-emulated", kUnitsAvx512Emulated);
   else Chosen() = ChoiceOf(&kLoopsDefault, "default", kUnitsDefault);
   return true;
 }

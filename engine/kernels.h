@@ -88,6 +88,8 @@ const RowLoops& Loops();
 const char* LoopsName();
 // Switches to the loops of instruction set `name`, so that tests and benchmarks can compare
 // them; returns false, changing nothing, when the name is unknown or the processor lacks it.
+// "avx512f-emulated", which every processor has, runs the AVX-512 loops' vector widths and
+// block sizes on the baseline instructions, for tests.
 bool UseLoops(std::string_view name);
 
 // The unit types, resolved from their strings once per pass.

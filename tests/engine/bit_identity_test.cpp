@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -197,8 +199,9 @@ const Types kTypes[] = {
 };
 
 // The engine's vector loops exist for several instruction sets; each one this processor has is
-// checked against the plain loops.
-const char *const kLoopSets[] = {"avx512f", "avx2", "default"};
+// checked against the plain loops, and the AVX-512 loops' lanes and blocks on every processor,
+// in their emulated form. The widest comes first: it is the one restored after each test.
+const char *const kLoopSets[] = {"avx512f", "avx2", "default", "avx512f-emulated"};
 
 // Switches to a loop set for one test and back to the widest afterwards.
 class LoopSetScope {
@@ -376,7 +379,11 @@ TEST_P(BitIdentityAcrossChanges, NegativeZeroWeightsAndUnitsThatDoNotLearn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopSets, BitIdentityAcrossChanges, ::testing::ValuesIn(kLoopSets),
-                         [](const ::testing::TestParamInfo<const char *> &param) { return std::string(param.param); });
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                           std::string name = param.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace quorvel
