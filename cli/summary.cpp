@@ -66,13 +66,17 @@ std::string SummaryJson(const RepeatedRunsSummary& s, const std::vector<Repeated
   j += ",\"completed\":" + std::to_string(s.Completed);
   j += ",\"interrupted\":" + std::string(interrupted ? "true" : "false");
   j += ",\"reached_all_hits\":" + std::to_string(s.ReachedAllHits);
-  j += ",\"epochs_median\":" + JsonNumber(s.EpochsMedian);
-  j += ",\"epochs_lower_quartile\":" + JsonNumber(s.EpochsLowerQuartile);
-  j += ",\"epochs_upper_quartile\":" + JsonNumber(s.EpochsUpperQuartile);
-  j += ",\"epochs_largest\":" + std::to_string(s.EpochsLargest);
-  j += ",\"sse_median\":" + JsonNumber(s.SSEMedian);
-  j += ",\"sse_smallest\":" + JsonNumber(s.SSESmallest);
-  j += ",\"sse_largest\":" + JsonNumber(s.SSELargest);
+  // Figures over no runs (none reached all hits, or every SSE is no number) are null, as the
+  // text leaves their line out: a 0 there would read as a result.
+  const bool anyHits = s.ReachedAllHits > 0, anySSE = s.Completed > s.Diverged;
+  const std::string null = "null";
+  j += ",\"epochs_median\":" + (anyHits ? JsonNumber(s.EpochsMedian) : null);
+  j += ",\"epochs_lower_quartile\":" + (anyHits ? JsonNumber(s.EpochsLowerQuartile) : null);
+  j += ",\"epochs_upper_quartile\":" + (anyHits ? JsonNumber(s.EpochsUpperQuartile) : null);
+  j += ",\"epochs_largest\":" + (anyHits ? std::to_string(s.EpochsLargest) : null);
+  j += ",\"sse_median\":" + (anySSE ? JsonNumber(s.SSEMedian) : null);
+  j += ",\"sse_smallest\":" + (anySSE ? JsonNumber(s.SSESmallest) : null);
+  j += ",\"sse_largest\":" + (anySSE ? JsonNumber(s.SSELargest) : null);
   j += ",\"diverged\":" + std::to_string(s.Diverged);
   j += ",\"stuck_seeds\":[";
   for (std::size_t i = 0; i < s.StuckSeeds.size(); ++i) j += (i ? "," : "") + std::to_string(s.StuckSeeds[i]);

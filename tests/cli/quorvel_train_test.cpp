@@ -353,6 +353,10 @@ TEST(OneRun, ADivergedRunEndsWithTheTrainersMessageAndCountsAsDivergedInASummary
   EXPECT_EQ(s.Find("diverged")->AsUnsigned(), 3u);
   EXPECT_EQ(s.Find("stuck_seeds")->Items.size(), 3u);
   EXPECT_EQ(s.Find("outcomes")->Items[0].Find("final_sse")->Type, JsonValue::Kind::Null);
+  // No run reached all hits and no SSE is a number: those figures are absent, not 0.
+  for (const char* figure : {"epochs_median", "epochs_lower_quartile", "epochs_upper_quartile", "epochs_largest",
+                             "sse_median", "sse_smallest", "sse_largest"})
+    EXPECT_EQ(s.Find(figure)->Type, JsonValue::Kind::Null) << figure;
 }
 
 // ---- Repeated runs -----------------------------------------------------------------------------
