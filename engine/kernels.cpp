@@ -45,7 +45,7 @@ QUORVEL_INLINE M LoadMask(const LaneMask* p) {
 }
 
 // The changed weight w + d where the lane's mask is set, w elsewhere. Without units that keep
-// their weights, the only masked lanes are the padding, which always holds +0, so
+// their weights, the only masked lanes are slot 0 and the padding, which always hold +0, so
 // adding a masked-out +0 leaves them exactly as they are; with such units the old value is
 // selected, so that even a weight of -0 keeps its sign.
 template <class V, bool kKeepLanes, class M = typename MaskOf<V>::type>
@@ -62,11 +62,12 @@ QUORVEL_INLINE V MaskedAdd(V w, V d, M mask) {
 template <class V>
 inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
 
-// Vectors of V that cover lanes 1..last: the row loops stop at the last vector that holds a
-// unit, so that a row of 10 lanes takes three vectors of 4 rather than two whole chunks.
+// Vectors of V that cover lanes FirstLane(last)..last: the row loops stop at the last vector
+// that holds a unit, so that a row of 10 units takes three vectors of 4 rather than two whole
+// chunks, and one of 32 units eight rather than nine.
 template <class V>
 QUORVEL_INLINE int VectorsFor(int last) {
-  return (last + kWidth<V> - 1) / kWidth<V>;
+  return (last - FirstLane(last) + kWidth<V>) / kWidth<V>;
 }
 
 // Rows a stripe's weights are fetched ahead of their use: about the memory latency over the
@@ -138,7 +139,7 @@ QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x,
                                      int rows, int last, bool fromZero) {
   for (Passes<kMax> passes(VectorsFor<V>(last)); passes.More();) {
     const int n = passes.Next();
-    const int v0 = 1 + passes.done * kWidth<V>;
+    const int v0 = FirstLane(last) + passes.done * kWidth<V>;
 #define QUORVEL_BLOCK(k) AccumulateBlock<V, k, P>(acc, x, m, stride, rows, v0, fromZero)
     QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
 #undef QUORVEL_BLOCK
@@ -184,7 +185,7 @@ QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int la
                                  const LaneMask* mask, const double* x, const double* next, double* acc) {
   for (Passes<kMax> passes(VectorsFor<V>(last)); passes.More();) {
     const int n = passes.Next();
-    const int v0 = 1 + passes.done * kWidth<V>;
+    const int v0 = FirstLane(last) + passes.done * kWidth<V>;
 #define QUORVEL_BLOCK(k) UpdateBlock<V, k, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0)
     QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
 #undef QUORVEL_BLOCK
@@ -198,11 +199,11 @@ QUORVEL_INLINE void UpdateBackPropagateRows(double* m, std::size_t stride, int r
                                             double* back, double* scratch) {
   using M = typename MaskOf<V>::type;
   constexpr int W = kWidth<V>;
-  const int end = 1 + VectorsFor<V>(last) * W;
+  const int first = FirstLane(last), end = first + VectorsFor<V>(last) * W;
   double* row = m + stride;
   for (int r = 1; r <= rows; ++r, row += stride) {
     const double xr = x[r];
-    for (int v = 1; v < end; v += W) {
+    for (int v = first; v < end; v += W) {
       const V changed = MaskedAdd<V, kKeepLanes>(Load<V>(row + v), Load<V>(coef + v) * xr, LoadMask<M>(mask + v));
       Store<V>(row + v, changed);
       Store<V>(scratch + v, changed * Load<V>(err + v));
@@ -230,9 +231,9 @@ template <class V>
 QUORVEL_INLINE void LearningFactorLanes(LayerLanes& layer, double eta, bool freeze, bool withTarget) {
   using M = typename MaskOf<V>::type;
   constexpr int W = kWidth<V>;
-  const int end = 1 + VectorsFor<V>(layer.last) * W;
+  const int first = FirstLane(layer.last), end = first + VectorsFor<V>(layer.last) * W;
   const V slope = Splat<V>(-2.0 * kPi), one = Splat<V>(1.0), rate = Splat<V>(eta);
-  for (int v = 1; v < end; v += W) {
+  for (int v = first; v < end; v += W) {
     const M isIntDev = LoadMask<M>(layer.intDev + v), isValue = LoadMask<M>(layer.value + v);
     const V n = Load<V>(layer.net + v), t = Load<V>(layer.thr + v), a = Load<V>(layer.act + v);
     const V e = Load<V>(layer.err + v);
@@ -271,9 +272,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline V4 ExpLanes(V4 x) { re
     constexpr int W = kWidth<V>;                                                                                   \
     /* The vectors up to the one holding the last unit: a vector of units that all keep their                      \
        activity is computed and left as it was. */                                                                 \
-    const int end = 1 + VectorsFor<V>(layer.last) * W;                                                             \
+    const int first = FirstLane(layer.last), end = first + VectorsFor<V>(layer.last) * W;                          \
     const V zero = {}, one = zero + 1.0, negPi = zero - kPi, maxArg = zero + kMaxExpArgument, minusOne = zero - 1.0; \
-    for (int v = 1; v < end; v += W) {                                                                             \
+    for (int v = first; v < end; v += W) {                                                                         \
       M isIntDev, isValue;                                                                                         \
       __builtin_memcpy(&isIntDev, layer.intDev + v, sizeof isIntDev);                                              \
       __builtin_memcpy(&isValue, layer.value + v, sizeof isValue);                                                 \
@@ -479,7 +480,7 @@ bool UseLoops(std::string_view name) {
 void Workspace::Prepare(const NetworkState& state) {
   const int nHid = state.NumHidden, nOut = state.NumOutputs;
   const std::size_t hStorage = StorageFor(nHid), oStorage = StorageFor(nOut);
-  const std::size_t hSlots = static_cast<std::size_t>(SlotsFor(nHid)), oSlots = static_cast<std::size_t>(SlotsFor(nOut));
+  const auto hSlots = static_cast<std::size_t>(LaneCountFor(nHid)), oSlots = static_cast<std::size_t>(LaneCountFor(nOut));
   // Hidden: net, act, thr, err, coef and a net and an activity array per batched pattern.
   // Output: net, act, thr, err, target, coef and a net array per batched pattern; row scratch.
   const std::size_t hArrays = 5 + 2 * kBatch, oArrays = 6 + kBatch + 1;
@@ -489,34 +490,34 @@ void Workspace::Prepare(const NetworkState& state) {
   if (masks_.size() < 4 * (hStorage + oStorage)) masks_.resize(4 * (hStorage + oStorage));
   if (kinds_.size() < hSlots + oSlots) kinds_.resize(hSlots + oSlots);
 
-  // Each array's lane 0 lies kLaneOrigin into its storage, which starts on a 64-byte line.
+  // Each array's storage starts on a 64-byte line, its lane 0 LaneOrigin(units) into it.
   double* next = doubles_.data();
-  auto take = [&next](std::size_t storage) {
-    double* p = next + kLaneOrigin;
+  auto take = [&next](std::size_t storage, int units) {
+    double* p = next + LaneOrigin(units);
     next += storage;
     return p;
   };
   LaneMask* nextMask = masks_.data();
-  auto takeMask = [&nextMask](std::size_t storage) {
-    LaneMask* p = nextMask + kLaneOrigin;
+  auto takeMask = [&nextMask](std::size_t storage, int units) {
+    LaneMask* p = nextMask + LaneOrigin(units);
     nextMask += storage;
     return p;
   };
   auto setUp = [&](LayerLanes& layer, int last, std::size_t storage, UnitKind* kind,
                    const std::vector<UnitRecord>& units, bool withTarget) {
-    const auto slots = static_cast<std::size_t>(SlotsFor(last));
-    LaneMask* mask = takeMask(storage);
-    LaneMask* present = takeMask(storage);
-    LaneMask* intDev = takeMask(storage);
-    LaneMask* value = takeMask(storage);
+    const auto slots = static_cast<std::size_t>(LaneCountFor(last));
+    LaneMask* mask = takeMask(storage, last);
+    LaneMask* present = takeMask(storage, last);
+    LaneMask* intDev = takeMask(storage, last);
+    LaneMask* value = takeMask(storage, last);
     layer.last = last;
-    layer.laneCount = SlotsFor(last);
-    layer.net = take(storage);
-    layer.act = take(storage);
-    layer.thr = take(storage);
-    layer.err = take(storage);
-    layer.target = withTarget ? take(storage) : nullptr;
-    layer.coef = take(storage);
+    layer.laneCount = LaneCountFor(last);
+    layer.net = take(storage, last);
+    layer.act = take(storage, last);
+    layer.thr = take(storage, last);
+    layer.err = take(storage, last);
+    layer.target = withTarget ? take(storage, last) : nullptr;
+    layer.coef = take(storage, last);
     layer.mask = mask;
     layer.present = present;
     layer.intDev = intDev;
@@ -550,14 +551,14 @@ void Workspace::Prepare(const NetworkState& state) {
   setUp(hidden, nHid, hStorage, kinds_.data(), state.HiddenUnits, false);
   setUp(output, nOut, oStorage, kinds_.data() + hSlots, state.OutputUnits, true);
   for (int b = 0; b < kBatch; ++b) {
-    batchHiddenNet[b] = take(hStorage);
-    batchHiddenAct[b] = take(hStorage);
+    batchHiddenNet[b] = take(hStorage, nHid);
+    batchHiddenAct[b] = take(hStorage, nHid);
     std::memcpy(batchHiddenAct[b], hidden.act, hSlots * sizeof(double));
-    batchOutputNet[b] = take(oStorage);
+    batchOutputNet[b] = take(oStorage, nOut);
   }
-  rowScratch = take(oStorage);
-  // Rows hStorage apart, each laid out as one lane array.
-  weightsByOutput = take((static_cast<std::size_t>(nOut) + 1) * hStorage);
+  rowScratch = take(oStorage, nOut);
+  // Rows hStorage apart, each laid out as a hidden lane array.
+  weightsByOutput = take((static_cast<std::size_t>(nOut) + 1) * hStorage, nHid);
   weightsByOutputStride = hStorage;
 }
 

@@ -5,9 +5,9 @@
 // Every loop here keeps the exact arithmetic of the plain loops: each net input and each hidden
 // error is summed in increasing order of the sending unit, products are formed as the learning
 // rule writes them, and only loops over receiving units (the columns of a row) run in parallel
-// lanes, which changes no sum's order. The loops cover lanes 1..last and never slot 0; lanes of
-// padding after the last column, or of a unit that does not learn, are masked, so their weights
-// are never written.
+// lanes, which changes no sum's order. Lanes of a row that hold no unit (slot 0, where a loop
+// covers it, and the padding after the last column) or a unit that does not learn are masked,
+// so their weights are never written.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,16 +21,20 @@
 
 namespace quorvel::kernels {
 
-// Lane arrays are laid out as matrix rows are (Matrix::kOrigin): indexed like the units, lane 1
-// starting a 64-byte line, lane 0 the last double of the line before it, and the lanes after
-// the last unit up to a multiple of 8 present. The row loops cover lanes 1..last in vectors of
-// their own width, up to the end of the vector that holds lane last.
+// Lane arrays are laid out as the matrix rows of their layer are (Matrix::OriginFor): indexed
+// like the units, padded to a multiple of 8 lanes, lane 0 at the start of a 64-byte line or,
+// when the units fill whole lines, at the end of the line before them. The row loops start at
+// FirstLane(last), the first lane on a line, and cover lanes up to last in vectors of their own
+// width, up to the end of the vector that holds lane last.
 inline constexpr int kChunk = 8;
-inline constexpr std::size_t kLaneOrigin = Matrix::kOrigin;
-// Lanes 0..SlotsFor(last)-1 exist in the arrays of a layer of `last` units.
-inline int SlotsFor(int last) { return 1 + (last + kChunk - 1) / kChunk * kChunk; }
-// Doubles of storage one such array takes (whole lines), its lane 0 at kLaneOrigin.
-inline std::size_t StorageFor(int last) { return kLaneOrigin + static_cast<std::size_t>(SlotsFor(last)); }
+// Lane 0's place in the storage of a lane array for `last` units.
+inline std::size_t LaneOrigin(int last) { return Matrix::OriginFor(last); }
+// Doubles of storage a lane array for `last` units takes (whole lines).
+inline std::size_t StorageFor(int last) { return (static_cast<std::size_t>(last) + kChunk) / kChunk * kChunk; }
+// Lanes 0..LaneCountFor(last)-1 exist in such an array.
+inline int LaneCountFor(int last) { return static_cast<int>(StorageFor(last) - LaneOrigin(last)); }
+// The first lane the loops cover: 1 where slot 0 is off the units' lines, else 0.
+inline int FirstLane(int last) { return LaneOrigin(last) != 0 ? 1 : 0; }
 // Patterns presented together by the measuring pass, so each weight row is read once for all.
 inline constexpr int kBatch = 8;
 
@@ -39,14 +43,14 @@ using LaneMask = std::uint64_t;
 
 struct RowLoops {
   // For p = 0..count-1 (count <= kBatch), rows r = 1..rows in increasing order:
-  // acc[p][lane] += x[p][r] * m(r, lane) over lanes 1..last (and up to the end of the vector
-  // that holds lane last); with `fromZero` the sums start from 0 instead of what acc holds.
-  // Slot 0 and the lanes after that vector are neither read nor written. `m` is row 0 of a
-  // matrix laid out as Matrix lays rows out, `stride` apart.
+  // acc[p][lane] += x[p][r] * m(r, lane) over lanes FirstLane(last)..last (and up to the end
+  // of the vector that holds lane last); with `fromZero` the sums start from 0 instead of what
+  // acc holds. The lanes outside are neither read nor written. `m` is row 0 of a matrix of
+  // `last` columns laid out as Matrix lays it out, rows `stride` apart.
   void (*accumulate)(double* const* acc, const double* const* x, int count, const double* m, std::size_t stride,
                      int rows, int last, bool fromZero);
   // m(r, lane) += coef[lane] * x[r] where mask[lane] is set, r = 1..rows. `keepLanes` tells that
-  // some lane other than the padding is masked (a unit that does not learn).
+  // some lane other than slot 0 and the padding is masked (a unit that does not learn).
   void (*update)(double* m, std::size_t stride, int rows, int last, const double* coef, const LaneMask* mask,
                  bool keepLanes, const double* x);
   // The same update, and with each row as just changed: acc[lane] = sum from 0 of
@@ -64,8 +68,8 @@ struct RowLoops {
 
 struct LayerLanes;
 
-// Lane-wise loops over one layer's units (lanes 1..last, up to the end of the vector that holds
-// lane last), in the same vector widths.
+// Lane-wise loops over one layer's units (lanes FirstLane(last)..last, up to the end of the
+// vector that holds lane last), in the same vector widths.
 struct UnitLoops {
   // The learning step's per-unit part from the lanes' net inputs, activities, thresholds and
   // errors: coef = eta * delta (value units) or eta * g * e (sigmoid units), thresholds moved by
@@ -105,10 +109,10 @@ inline UnitKind KindOf(const std::string& unitType) {
   return UnitKind::Keep;
 }
 
-// One layer's unit fields as lane arrays (see kLaneOrigin): lane 1 of each on a 64-byte line.
+// One layer's unit fields as lane arrays (see LaneOrigin), each starting on a 64-byte line.
 struct LayerLanes {
-  int last = 0;   // number of units
-  int laneCount = 0;  // lanes 0..laneCount-1 exist: SlotsFor(last)
+  int last = 0;       // number of units
+  int laneCount = 0;  // lanes 0..laneCount-1 exist: LaneCountFor(last)
   double* net = nullptr;
   double* act = nullptr;
   double* thr = nullptr;

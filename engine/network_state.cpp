@@ -4,9 +4,9 @@ namespace quorvel {
 
 namespace {
 
-// Row length in doubles, a multiple of 8 (64 bytes): the line that ends with column 0, then
-// columns 1..lastCol padded to whole lines.
-std::uint64_t StrideFor(std::int64_t lastCol) { return 8 + (static_cast<std::uint64_t>(lastCol) + 7) / 8 * 8; }
+// Row length in doubles: columns 0..lastCol, padded to a multiple of 8 (64 bytes). Either origin
+// fits: with origin 7, lastCol is a multiple of 8 and the row ends with column lastCol.
+std::uint64_t StrideFor(std::int64_t lastCol) { return (static_cast<std::uint64_t>(lastCol) + 1 + 7) / 8 * 8; }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ void Matrix::Allocate(int lastRow, int lastCol) {
   lastRow_ = lastRow;
   lastCol_ = lastCol;
   stride_ = stride;
-  origin_ = kOrigin;
+  origin_ = OriginFor(lastCol);
 }
 
 void Matrix::Clear() {

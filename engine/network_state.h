@@ -28,16 +28,19 @@ struct AlignedAllocator {
   bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
 };
 
-// Dense matrix indexed (row 0..LastRow, column 0..LastCol), stored row by row.
-// Column 1 of every row starts a 64-byte line: column 0 (slot 0, which the weights and pattern
-// tables leave unused) is the last double of the line before it. The vector loops over a row's
-// columns 1..LastCol then start on a line and cover 32 columns in four vectors of 8, not five.
-// Each row holds columns 0..Slots()-1: after LastCol, padding up to a multiple of 8.
+// Dense matrix indexed (row 0..LastRow, column 0..LastCol), stored row by row; each row is
+// padded to a multiple of 8 doubles (64 bytes) and its storage starts on a 64-byte boundary.
+// Where column 0 lies in that storage is chosen by the column count (OriginFor): the vector
+// loops over a row skip column 0 (slot 0, which the weights and pattern tables leave unused) only
+// when that costs no room, and they want their first vector to start a line.
 // A default-constructed matrix is "not allocated" (LastRow() == -1).
 class Matrix {
  public:
-  // Where column 0 lies in a row's storage, in doubles.
-  static constexpr std::size_t kOrigin = 7;
+  // Where column 0 lies in a row's storage, in doubles. When columns 1..lastCol fill whole lines
+  // (lastCol a multiple of 8), column 0 is the last double of the line before them, so column 1
+  // starts a line: 32 columns take four vectors of 8, not five. Otherwise column 0 starts the row,
+  // in room the padding would have taken anyway.
+  static constexpr std::size_t OriginFor(std::int64_t lastCol) { return lastCol > 0 && lastCol % 8 == 0 ? 7 : 0; }
 
   Matrix() = default;
   // Allocates (0..lastRow, 0..lastCol), all zero; replaces any previous contents.
@@ -71,7 +74,7 @@ class Matrix {
   int lastRow_ = -1;
   int lastCol_ = -1;
   std::size_t stride_ = 0;
-  std::size_t origin_ = 0;  // kOrigin once allocated; 0 keeps Row() of an empty matrix a null pointer
+  std::size_t origin_ = 0;  // OriginFor(LastCol())
   std::vector<double, AlignedAllocator<double>> data_;
 };
 

@@ -77,7 +77,7 @@ bool NetworkView::ComputeSurface(const NetworkState& state, const SurfaceRequest
   outActs_.resize(oStorage * kBatch);
   double* outAct[kBatch];
   for (int b = 0; b < kBatch; ++b) {
-    outAct[b] = outActs_.data() + oStorage * static_cast<std::size_t>(b) + kLaneOrigin;
+    outAct[b] = outActs_.data() + oStorage * static_cast<std::size_t>(b) + LaneOrigin(out.last);
     std::copy(out.act, out.act + oSlots, outAct[b]);
   }
   const double dx = (r.XMax - r.XMin) / r.Columns;

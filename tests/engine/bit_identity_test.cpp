@@ -183,9 +183,12 @@ const Shape kShapes[] = {
     {"20_0_3_direct", 20, 0, 3, 7, true},
     {"64_32_10", 64, 32, 10, 41, false},
     {"64_32_10_direct", 64, 32, 10, 41, true},
+    // Layers of whole lines, whose loops start at lane 1.
+    {"9_16_8_direct", 9, 16, 8, 13, true},
     // Rows of many stripes, with batches of eight patterns and a last batch of five.
     {"30_130_3", 30, 130, 3, 21, false},
     {"30_130_3_direct", 30, 130, 3, 21, true},
+    {"24_136_16_direct", 24, 136, 16, 21, true},
 };
 
 const Types kTypes[] = {

@@ -224,16 +224,17 @@ TEST(NetworkState, StartsEmpty) {
   EXPECT_EQ(s.SSEHistory.size(), 2001u);  // entries 1..2000 and the unused slot 0
 }
 
-TEST(Matrix, RowsAreContiguousPaddedAndColumnOneStartsALine) {
-  for (int cols : {0, 1, 7, 8, 9, 100}) {
+TEST(Matrix, RowsArePaddedToLinesAndTheVectorLoopsFirstColumnStartsOne) {
+  for (int cols : {0, 1, 7, 8, 9, 16, 100}) {
     Matrix m(3, cols);
     ASSERT_TRUE(m.IsAllocated());
-    // Columns 1..cols padded to whole lines of 8, after slot 0.
-    EXPECT_EQ(m.Slots(), 1 + (static_cast<std::size_t>(cols) + 7) / 8 * 8) << cols;
-    EXPECT_EQ(m.Stride() % 8, 0u);
-    EXPECT_GE(m.Stride(), m.Slots());
+    // No more room than columns 0..cols padded to whole lines.
+    EXPECT_EQ(m.Stride(), (static_cast<std::size_t>(cols) + 8) / 8 * 8) << cols;
+    EXPECT_GE(m.Slots(), static_cast<std::size_t>(cols) + 1);
+    // Column 1 starts a line where the columns after slot 0 fill whole lines, else column 0 does.
+    const int first = cols > 0 && cols % 8 == 0 ? 1 : 0;
     for (int r = 0; r <= 3; ++r) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m.Row(r) + 1) % 64, 0u) << "row " << r << " of " << cols;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m.Row(r) + first) % 64, 0u) << "row " << r << " of " << cols;
       EXPECT_EQ(m.Row(r), m.Row(0) + static_cast<std::size_t>(r) * m.Stride());
       for (int c = 0; c <= cols; ++c) m(r, c) = r * 1000 + c;
     }

@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MemoryCase{"PatternsOverTheLimit", "1 5 784 400", false, 1'000'000, false,
                    "The pattern file \"m.net\" is too large for this computer: the tables for its patterns and for a "
-                   "network of its counts would take 2.9 MB, but the program can be given at most 1 MB of memory."},
+                   "network of its counts would take 2.7 MB, but the program can be given at most 1 MB of memory."},
         MemoryCase{"PatternsUnderTheLimit", "1 5 784 400", false, 3'000'000, true, ""},
         MemoryCase{"NetworkOverTheLimit", "1 32767 32767 1", false, 4'000'000'000, false,
                    "The pattern file \"m.net\" is too large for this computer: the tables for its patterns and for a "
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryCase{"GeneralisationKeepsTheNetwork", "1 32767 32767 1", true, 4'000'000'000, true, ""},
         MemoryCase{"GeneralisationPatternsOverTheLimit", "1 0 784 400", true, 2'000'000, false,
                    "The pattern file \"m.net\" is too large for this computer: the tables for its patterns would "
-                   "take 2.7 MB, but the program can be given at most 2 MB of memory."}),
+                   "take 2.6 MB, but the program can be given at most 2 MB of memory."}),
     [](const auto& tp) { return std::string(tp.param.Name); });
 
 }  // namespace
