@@ -24,8 +24,9 @@ inline constexpr BenchSize kImages{"784-100-10 x 3000", 784, 100, 10, 3000};
 // The XOR patterns repeated 1024 times: the per-pattern cost of 2-2-1 without the fixed cost of an
 // epoch (reseed, pattern order, setting up the passes), which 4 patterns pay every 4 patterns.
 inline constexpr BenchSize kXorLong{"2-2-1 x 4096", 2, 2, 1, 4096};
-// One hidden unit fewer than kDigits. The row loops cover lanes 1..last, so both take the same
-// number of vectors; a gap between the two would show a cost per unit outside the vectors.
+// One hidden unit fewer than kDigits: lanes 0..31 against 1..32 (32 units fill whole lines, so
+// their loops skip slot 0), the same number of vectors; a gap between the two would show a cost
+// outside the vectors.
 inline constexpr BenchSize kDigitsOneLess{"64-31-10 x 1797", 64, 31, 10, 1797};
 // The same images through a wide hidden layer: what the post-training menu and the report meet.
 inline constexpr BenchSize kWideImages{"784-1000-10 x 3000", 784, 1000, 10, 3000};
