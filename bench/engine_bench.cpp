@@ -40,8 +40,7 @@ void TrainEpochAndMeasure(benchmark::State& bm) {
   auto s = MakeBenchNetwork(size, kBenchTypes[bm.range(1)]);
   std::int64_t patterns = 0;
   for (auto _ : bm) {
-    TrainEpoch(*s);
-    const Measurement m = MeasureNetwork(*s);
+    const Measurement m = quorvel::TrainEpochAndMeasure(*s);
     benchmark::DoNotOptimize(m);
     patterns += size.patterns;
   }

@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
                                                            plain->TotalSSE = reference::MeasureNetwork(*plain).TotalSSE;
                                                          },
                                                          [&] {
-                                                           TrainEpoch(*engine);
-                                                           engine->TotalSSE = MeasureNetwork(*engine).TotalSSE;
+                                                           engine->TotalSSE = TrainEpochAndMeasure(*engine).TotalSSE;
                                                          },
                                                          [&] {
                                                            fann_train_epoch(ann, data);

@@ -24,17 +24,34 @@ struct Pass {
   }
 };
 
+// The patterns in state.PatternOrder, each presented and trained on.
+template <class Net>
+__attribute__((always_inline)) inline void TrainPatterns(NetworkState& state, Net& net) {
+  const double eta = state.LearningRate;
+  const bool freeze = state.FreezeThresholds;
+  const int n = state.NumPatterns;
+  for (int k = 1; k <= n; ++k) {
+    net.Forward(state, state.PatternOrder[k]);
+    net.Train(eta, freeze);
+  }
+}
+
+template <class Net>
+__attribute__((always_inline)) inline Measurement MeasureAll(NetworkState& state, Net& net) {
+  Measurement m;
+  if constexpr (Net::kExpForm == Form::Fused) {
+    MeasureFourFused(state, net, m);
+  } else {
+    MeasurePatterns(state, net, m);
+  }
+  return m;
+}
+
 struct TrainBody {
   template <class Net>
   __attribute__((always_inline)) static void Run(NetworkState& state) {
     Net net(state);
-    const double eta = state.LearningRate;
-    const bool freeze = state.FreezeThresholds;
-    const int n = state.NumPatterns;
-    for (int k = 1; k <= n; ++k) {
-      net.Forward(state, state.PatternOrder[k]);
-      net.Train(eta, freeze);
-    }
+    TrainPatterns(state, net);
     net.StoreTrained(state);
   }
 };
@@ -42,14 +59,24 @@ struct TrainBody {
 struct MeasureBody {
   template <class Net>
   __attribute__((always_inline)) static Measurement Run(NetworkState& state) {
-    Measurement m;
     Net net(state);
-    if constexpr (Net::kExpForm == Form::Fused) {
-      MeasureFourFused(state, net, m);
-    } else {
-      MeasurePatterns(state, net, m);
-    }
+    const Measurement m = MeasureAll(state, net);
     net.StoreForward(state);
+    return m;
+  }
+};
+
+// Both in one pass: the measuring pass reads what training left in `net` (the weights in
+// registers, the activities of units that keep theirs) instead of loading it back from the
+// state, and changes only the forward pass's fields, so storing once at the end writes what the
+// two passes one after the other write.
+struct TrainMeasureBody {
+  template <class Net>
+  __attribute__((always_inline)) static Measurement Run(NetworkState& state) {
+    Net net(state);
+    TrainPatterns(state, net);
+    const Measurement m = MeasureAll(state, net);
+    net.StoreTrained(state);
     return m;
   }
 };
@@ -80,6 +107,11 @@ void TrainEpoch(NetworkState& state) {
     WithSmallNetwork<Form::Fused, Pass<TrainBody>>(state);
   else
     WithSmallNetwork<Form::Library, Pass<TrainBody>>(state);
+}
+
+Measurement TrainEpochAndMeasure(NetworkState& state) {
+  if (UseFused()) return WithSmallNetwork<Form::Fused, Pass<TrainMeasureBody>>(state);
+  return WithSmallNetwork<Form::Library, Pass<TrainMeasureBody>>(state);
 }
 
 Measurement Measure(NetworkState& state) {

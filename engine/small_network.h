@@ -42,6 +42,8 @@ __attribute__((always_inline)) inline double ExpIn(double x) {
 // The epoch presents the patterns in state.PatternOrder (already drawn) and trains on each.
 void TrainEpoch(NetworkState& state);
 Measurement Measure(NetworkState& state);
+// TrainEpoch then Measure, in one pass.
+Measurement TrainEpochAndMeasure(NetworkState& state);
 void ForwardPass(NetworkState& state, int p);
 
 // The weights of one matrix (rows 1..r, columns 1..c) as the passes read and change them. With

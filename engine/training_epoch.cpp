@@ -88,6 +88,15 @@ void TrainPattern(NetworkState& state) {
   for (int h = 1; h <= state.NumHidden; ++h) TrainHiddenUnit(state, h);
 }
 
+Measurement TrainEpochAndMeasure(NetworkState& state) {
+  if (state.NumPatterns >= 1 && small::Fits(state)) {
+    SetPatternOrder(state);
+    return small::TrainEpochAndMeasure(state);
+  }
+  TrainEpoch(state);
+  return MeasureNetwork(state);
+}
+
 // The epoch works on the scratch lanes of kernels::Workspace and writes the unit records back at
 // its end. After the learning step of one pattern, the pass that changes the input-to-hidden
 // weights also sums the next pattern's hidden net inputs from the changed rows, so that matrix

@@ -1,12 +1,17 @@
 #pragma once
 // One epoch of pattern-by-pattern training with the value-unit and sigmoid-unit learning rules.
 
+#include "engine/activation.h"
 #include "engine/network_state.h"
 
 namespace quorvel {
 
 // SetPatternOrder, then for k = 1..NumPatterns: ComputeForwardPass(PatternOrder(k)) and TrainPattern.
 void TrainEpoch(NetworkState& state);
+
+// TrainEpoch, then MeasureNetwork: what a training run does at every epoch, with the same results
+// to the bit. A small network takes both in one pass.
+Measurement TrainEpochAndMeasure(NetworkState& state);
 
 // Reseeds the generator from the clock and sets PatternOrder to 1..NumPatterns, then, when
 // RandomizeOrder is set, shuffles it with the forward Fisher-Yates shuffle

@@ -249,8 +249,7 @@ RunEnd RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t
     ++sinceLastPrint;
     if (state.StopAtMaxEpochs) ++progressValue;
 
-    TrainEpoch(state);
-    const Measurement measured = MeasureNetwork(state);
+    const Measurement measured = TrainEpochAndMeasure(state);
     state.Hits = static_cast<std::int16_t>(measured.Hits);
     state.TotalSSE = measured.TotalSSE;
     observer.EpochTick(progressValue);

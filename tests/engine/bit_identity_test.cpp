@@ -146,13 +146,21 @@ void ExpectSameNetwork(const NetworkState &a, const NetworkState &b) {
 
 // Trains both states for `epochs` epochs, each followed by a measuring pass,
 // comparing after each.
+// Odd epochs train and measure in two calls, checked after each; even ones in the one call a
+// training run makes.
 void TrainAndCompare(NetworkState &fast, NetworkState &plain, int epochs) {
   for (int epoch = 1; epoch <= epochs; ++epoch) {
     SCOPED_TRACE("epoch " + std::to_string(epoch));
-    TrainEpoch(fast);
-    reference::TrainEpoch(plain);
-    ExpectSameNetwork(fast, plain);
-    const Measurement m = MeasureNetwork(fast);
+    Measurement m;
+    if (epoch % 2 == 1) {
+      TrainEpoch(fast);
+      reference::TrainEpoch(plain);
+      ExpectSameNetwork(fast, plain);
+      m = MeasureNetwork(fast);
+    } else {
+      m = TrainEpochAndMeasure(fast);
+      reference::TrainEpoch(plain);
+    }
     const reference::Measured r = reference::MeasureNetwork(plain);
     EXPECT_TRUE(SameBits(m.TotalSSE, r.TotalSSE)) << m.TotalSSE << " vs " << r.TotalSSE;
     EXPECT_EQ(m.Hits, r.Hits);
