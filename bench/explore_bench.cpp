@@ -1,5 +1,5 @@
 // The Explore page's costs: the decision surface of a 2-40-1 network (128 x 128 cells), a live
-// redraw of the error curve of a long run, and training xor with a printout every epoch through
+// redraw of the error curve of a long run and of the diagram of a large network, and training xor with a printout every epoch through
 // the setup page with the Explore page closed and open on each of its views, side by side in one
 // run.
 //
@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <memory>
 
+#include "bench/bench_networks.h"
 #include "engine/network_view.h"
 #include "engine/pattern_file.h"
 #include "engine/start_values.h"
@@ -92,6 +93,31 @@ void BM_CurveRedraw(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_CurveRedraw)->Unit(benchmark::kMillisecond);
+
+// One live redraw of the network diagram of 784-100-10 (79,400 connections, of which the 3000
+// widest are drawn), on an image the page's size. Argument: 0 takes the network in (Refresh), 1
+// paints what was taken in, 2 does both, as a live redraw does.
+void BM_DiagramRefresh_784_100_10(benchmark::State& bench) {
+  const auto s = bench::MakeBenchNetwork(bench::kImages, kIntDev);
+  // The response tables a pattern file brings, which the view asks for.
+  s->OutputResponses.Allocate(s->NumPatterns, s->NumOutputs);
+  s->HiddenResponses.Allocate(s->NumPatterns, s->NumHidden);
+  NetworkView view;
+  NetworkDiagram diagram;
+  diagram.resize(640, 560);
+  QImage image(diagram.size(), QImage::Format_ARGB32_Premultiplied);
+  diagram.Refresh(*s, view, 1);
+  for (auto _ : bench) {
+    if (bench.range(0) != 1) diagram.Refresh(*s, view, 1);
+    if (bench.range(0) == 0) continue;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    diagram.Render(painter, diagram.size());
+  }
+  if (diagram.Connections().size() != NetworkDiagram::kMostConnections)
+    bench.SkipWithError("the diagram did not take the network in");
+}
+BENCHMARK(BM_DiagramRefresh_784_100_10)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // 200000 epochs of xor (2 sigmoid hidden units, rate 0.5, a printout every epoch, only the epoch
 // limit) started on the setup page, the Explore page closed (-1) or open on view 0..2.

@@ -124,35 +124,53 @@ void NetworkDiagram::Refresh(const NetworkState& state, NetworkView& view, int p
                       shown ? view.OutputActivity()[o] : none, shown ? view.OutputNet()[o] : none,
                       state.OutputUnits[o].Threshold, {}});
 
-  auto add = [this](LayerId from, LayerId to, const Matrix& m, int rows, int cols, bool direct) {
+  // Every connection by its weight first; the full records only for those drawn.
+  std::vector<Link>& links = links_;
+  links.clear();
+  auto add = [&links](LayerId from, LayerId to, const Matrix& m, int rows, int cols, bool direct) {
     for (int r = 1; r <= rows; ++r)
-      for (int c = 1; c <= cols; ++c) {
-        Connection k;
-        k.FromLayer = from;
-        k.ToLayer = to;
-        k.From = r;
-        k.To = c;
-        k.Weight = m(r, c);
-        k.Direct = direct;
-        connections_.push_back(k);
-      }
+      for (int c = 1; c <= cols; ++c) links.push_back({from, to, r, c, m(r, c), direct});
   };
   add(LayerId::Input, LayerId::Hidden, state.InputHiddenWeights, state.NumInputs, state.NumHidden, false);
   add(LayerId::Hidden, LayerId::Output, state.HiddenOutputWeights, state.NumHidden, state.NumOutputs, false);
   if (state.DirectConnections)
     add(LayerId::Input, LayerId::Output, state.InputOutputWeights, state.NumInputs, state.NumOutputs, true);
   double largest = 0.0;
-  for (const Connection& c : connections_) largest = std::max(largest, std::abs(c.Weight));
-  for (Connection& c : connections_) {
-    c.Width = largest > 0 ? kWidestConnection * std::abs(c.Weight) / largest : 0.0;
-    c.Colour = WeightColour(c.Weight);
-  }
+  for (const Link& l : links) largest = std::max(largest, std::abs(l.Weight));
+  auto widthOf = [largest](double weight) { return largest > 0 ? kWidestConnection * std::abs(weight) / largest : 0.0; };
   // Widest last, so that the strong connections are drawn over the weak ones; beyond the most
-  // drawn, only the widest are kept.
-  std::stable_sort(connections_.begin(), connections_.end(),
-                   [](const Connection& a, const Connection& b) { return a.Width < b.Width; });
-  if (static_cast<int>(connections_.size()) > kMostConnections)
-    connections_.erase(connections_.begin(), connections_.end() - kMostConnections);
+  // drawn, only the widest are kept, and of equally wide ones at the cut the later ones. Only the
+  // kept ones are sorted (a large network has tens of thousands). A weight that is no number
+  // (a diverged run) counts as the narrowest, so the order stays well defined.
+  std::vector<Key>& keys = keys_;
+  keys.resize(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const double w = widthOf(links[i].Weight);
+    keys[i] = {std::isnan(w) ? -1.0 : w, static_cast<std::uint32_t>(i)};
+  }
+  const auto narrower = [](const Key& a, const Key& b) {
+    return a.Width < b.Width || (a.Width == b.Width && a.Index < b.Index);
+  };
+  if (keys.size() > static_cast<std::size_t>(kMostConnections)) {
+    const auto cut = keys.end() - kMostConnections;
+    std::nth_element(keys.begin(), cut, keys.end(), narrower);
+    keys.erase(keys.begin(), cut);
+  }
+  std::sort(keys.begin(), keys.end(), narrower);
+  connections_.reserve(keys.size());
+  for (const Key& key : keys) {
+    const Link& l = links[key.Index];
+    Connection k;
+    k.FromLayer = l.From;
+    k.ToLayer = l.To;
+    k.From = l.FromUnit;
+    k.To = l.ToUnit;
+    k.Weight = l.Weight;
+    k.Direct = l.Direct;
+    k.Width = widthOf(l.Weight);
+    k.Colour = WeightColour(l.Weight);
+    connections_.push_back(k);
+  }
   patternName_ = shown ? QStringLiteral("Activities for pattern %1").arg(pattern)
                        : QStringLiteral("No pattern to show activities for");
   update();

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -98,6 +99,20 @@ class NetworkDiagram : public ExploreView {
   int LayerSize(LayerId layer) const;
   mutable std::vector<Unit> units_;
   mutable std::vector<Connection> connections_;
+  // Scratch of Refresh, kept so that live redraws do not allocate: every connection by its
+  // weight, and the sort keys of those it keeps.
+  struct Link {
+    LayerId From, To;
+    int FromUnit, ToUnit;
+    double Weight;
+    bool Direct;
+  };
+  struct Key {
+    double Width;
+    std::uint32_t Index;
+  };
+  std::vector<Link> links_;
+  std::vector<Key> keys_;
   mutable QSize laidOut_;
   int sizes_[3] = {0, 0, 0};
   bool ready_ = false;

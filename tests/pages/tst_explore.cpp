@@ -379,6 +379,34 @@ void ExploreTest::diagramOfManyInputsUsesCells() {
     QVERIFY(!(u.Place & previous).isValid() || (u.Place & previous).width() < 1e-9 || (u.Place & previous).height() < 1e-9);
     previous = u.Place;
   }
+
+  // Of more connections than are drawn, exactly the widest are kept, narrowest first, with many
+  // equally wide at the cut and a weight that is no number among them.
+  NetworkState& s = f.state;
+  AllocateHiddenLayer(s, 5);
+  ApplyNetworkType(s);
+  QVERIFY(s.NumInputs * s.NumHidden > NetworkDiagram::kMostConnections);
+  for (int i = 1; i <= s.NumInputs; ++i)
+    for (int h = 1; h <= s.NumHidden; ++h) s.InputHiddenWeights(i, h) = ((i * 31 + h * 7) % 41 - 20) / 20.0;
+  s.InputHiddenWeights(5, 1) = std::nan("");
+  std::vector<double> all;  // every |w| but the NaN
+  for (int i = 1; i <= s.NumInputs; ++i)
+    for (int h = 1; h <= s.NumHidden; ++h)
+      if (!std::isnan(s.InputHiddenWeights(i, h))) all.push_back(std::abs(s.InputHiddenWeights(i, h)));
+  for (int h = 1; h <= s.NumHidden; ++h)
+    for (int o = 1; o <= s.NumOutputs; ++o) all.push_back(std::abs(s.HiddenOutputWeights(h, o)));
+  page->RefreshViews();
+  const auto& kept = diagram->Connections();
+  QCOMPARE(static_cast<int>(kept.size()), NetworkDiagram::kMostConnections);
+  std::vector<double> keptWeights;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (k > 0) QVERIFY(kept[k - 1].Width <= kept[k].Width);
+    keptWeights.push_back(std::abs(kept[k].Weight));
+  }
+  std::sort(all.begin(), all.end(), std::greater<>());
+  all.resize(kept.size());
+  std::sort(keptWeights.begin(), keptWeights.end(), std::greater<>());
+  QVERIFY(keptWeights == all);
 }
 
 // During a run the views are recomputed again and again, at most about 20 times a second; the
