@@ -53,8 +53,8 @@ SetupResult PrepareFreshStart(NetworkState& state, const Options& options) {
 
   TrainingEntries entries;
   entries.SweepsBox = options.Epochs;
-  const bool valueOutputs = options.NetworkType == kValue || options.NetworkType == kHybrid1;
-  entries.LRateBox = options.Rate ? *options.Rate : (valueOutputs ? "0.01" : "0.5");
+  // The entries are in the options' form, whatever the user's locale (a decimal point).
+  entries.LRateBox = options.Rate ? *options.Rate : JsonNumber(DefaultLearningRate(options.NetworkType));
   entries.HiddenUnitsBox = options.Hidden ? *options.Hidden : IntegerText(state.NumHidden);
   entries.PrintSweepsBox = options.PrintInterval;
   entries.MinErrorBox = options.HitCriterion;

@@ -75,6 +75,10 @@ void AppendHistory(NetworkState& state) {
 
 }  // namespace
 
+double DefaultLearningRate(std::string_view networkType) {
+  return networkType == kValue || networkType == kHybrid1 ? 0.01 : 0.5;
+}
+
 ValidationResult ValidateTrainingSetup(NetworkState& state, const TrainingEntries& entries,
                                        const NumberSeparators& separators) {
   return ValidateTrainingSetup(state, entries, separators, NetworkAllocation{});

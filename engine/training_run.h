@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <string_view>
+
 #include "engine/network_state.h"
 #include "engine/number_text.h"
 #include "engine/user_message.h"
@@ -37,6 +39,10 @@ struct ValidationResult {
   std::int32_t ProgressMaximum = 0;
   explicit operator bool() const { return Ok; }
 };
+
+// The learning rate the setup page offers with a network type: 0.01 where the output units are
+// value units (Value, Hybrid1), 0.5 where they are sigmoid units (IntDev, Hybrid2).
+double DefaultLearningRate(std::string_view networkType);
 
 // Checks every entry for the run that FreshStart announces (fresh or continued) and, only when
 // all pass, takes them into the state: stopping flags, LearningRate, on a fresh start NumHidden

@@ -369,17 +369,12 @@ void Multilayer::OnActivate() {
 }
 
 void Multilayer::OptionDeltaClick(int index) {
-  struct TypeChoice {
-    std::string_view NetworkType;
-    double LearningRate;
-  };
-  static constexpr std::array<TypeChoice, 4> kChoices = {
-      {{kValue, 0.01}, {kIntDev, 0.5}, {kHybrid1, 0.01}, {kHybrid2, 0.5}}};
-  const TypeChoice& choice = kChoices[static_cast<std::size_t>(index)];
+  static constexpr std::array<std::string_view, 4> kChoices = {kValue, kIntDev, kHybrid1, kHybrid2};
+  const std::string_view type = kChoices[static_cast<std::size_t>(index)];
   NetworkState& state = app_.State();
-  state.NetworkType = std::string(choice.NetworkType);
-  state.LearningRate = choice.LearningRate;
-  lRateBox_->setText(GeneralText(choice.LearningRate));
+  state.NetworkType = std::string(type);
+  state.LearningRate = DefaultLearningRate(type);
+  lRateBox_->setText(GeneralText(state.LearningRate));
 }
 
 void Multilayer::LRateSliderScroll() { lRateBox_->setText(GeneralText(lRateSlider_->sliderPosition() / 100.0)); }
