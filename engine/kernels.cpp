@@ -147,9 +147,23 @@ QUORVEL_INLINE void AccumulateChunks(double* const* acc, const double* const* x,
   }
 }
 
+// Whether x[1..rows] are all finite numbers.
+QUORVEL_INLINE bool AllFinite(const double* x, int rows) {
+  std::uint64_t nonFinite = 0;
+  for (int r = 1; r <= rows; ++r) {
+    std::uint64_t bits;
+    std::memcpy(&bits, x + r, sizeof bits);
+    nonFinite |= static_cast<std::uint64_t>((bits & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL);
+  }
+  return nonFinite == 0;
+}
+
 // Row update over the B vectors starting at double v0, optionally summing the next pattern's
-// inputs from the changed rows in the same pass.
-template <class V, int B, bool kNext, bool kKeepLanes>
+// inputs from the changed rows in the same pass. With kMask false (no units that keep their
+// weights, and every x finite) the product is added unmasked: the only lanes the mask would
+// keep are slot 0 and the padding, whose weights are +0 and factors 0, and +0 + (0 * x) is +0
+// for every finite x. That saves one of the five vector operations per weight.
+template <class V, int B, bool kNext, bool kKeepLanes, bool kMask = true>
 QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const double* coef, const LaneMask* mask,
                                 const double* x, const double* next, double* acc, int v0) {
   using M = typename MaskOf<V>::type;
@@ -170,7 +184,13 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
     const double nr = kNext ? next[r] : 0.0;
     _Pragma("GCC unroll 16") for (int b = 0; b < B; b += kChunk / W) __builtin_prefetch(row + ahead + b * W, 1);
     _Pragma("GCC unroll 16") for (int b = 0; b < B; ++b) {
-      const V changed = MaskedAdd<V, kKeepLanes>(Load<V>(row + b * W), cf[b] * xr, mk[b]);
+      const V w = Load<V>(row + b * W);
+      V changed;
+      if constexpr (kMask) {
+        changed = MaskedAdd<V, kKeepLanes>(w, cf[b] * xr, mk[b]);
+      } else {
+        changed = w + cf[b] * xr;
+      }
       Store<V>(row + b * W, changed);
       if constexpr (kNext) a[b] += nr * changed;
     }
@@ -182,11 +202,21 @@ QUORVEL_INLINE void UpdateBlock(double* m, std::size_t stride, int rows, const d
 
 template <class V, int kMax, bool kNext, bool kKeepLanes>
 QUORVEL_INLINE void UpdateChunks(double* m, std::size_t stride, int rows, int last, const double* coef,
-                                 const LaneMask* mask, const double* x, const double* next, double* acc) {
-  for (Passes<kMax> passes(VectorsFor<V>(last)); passes.More();) {
+                                 const LaneMask* mask, const double* x, const double* next, double* acc,
+                                 bool backwards = false) {
+  const int vectors = VectorsFor<V>(last);
+  const bool open = !kKeepLanes && AllFinite(x, rows);
+  for (Passes<kMax> passes(vectors); passes.More();) {
     const int n = passes.Next();
-    const int v0 = FirstLane(last) + passes.done * kWidth<V>;
-#define QUORVEL_BLOCK(k) UpdateBlock<V, k, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0)
+    const int start = backwards ? vectors - passes.done - n : passes.done;
+    const int v0 = FirstLane(last) + start * kWidth<V>;
+#define QUORVEL_BLOCK(k)                                                                             \
+  {                                                                                                  \
+    if (open)                                                                                        \
+      UpdateBlock<V, k, kNext, false, false>(m, stride, rows, coef, mask, x, next, acc, v0);         \
+    else                                                                                             \
+      UpdateBlock<V, k, kNext, kKeepLanes>(m, stride, rows, coef, mask, x, next, acc, v0);           \
+  }
     QUORVEL_WITH_BLOCK(kMax, n, QUORVEL_BLOCK)
 #undef QUORVEL_BLOCK
     passes.Advance(n);
@@ -365,11 +395,11 @@ struct LoopSet {
   }
   QUORVEL_INLINE static void UpdateAccumulate(double* m, std::size_t stride, int rows, int last, const double* coef,
                                               const LaneMask* mask, bool keepLanes, const double* x,
-                                              const double* next, double* acc) {
+                                              const double* next, double* acc, bool backwards) {
     if (keepLanes)
-      UpdateChunks<V, BF, true, true>(m, stride, rows, last, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, true>(m, stride, rows, last, coef, mask, x, next, acc, backwards);
     else
-      UpdateChunks<V, BF, true, false>(m, stride, rows, last, coef, mask, x, next, acc);
+      UpdateChunks<V, BF, true, false>(m, stride, rows, last, coef, mask, x, next, acc, backwards);
   }
   QUORVEL_INLINE static void UpdateBackPropagate(double* m, std::size_t stride, int rows, int last,
                                                  const double* coef, const LaneMask* mask, bool keepLanes,
@@ -394,8 +424,8 @@ struct LoopSet {
   }                                                                                                               \
   target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int last,                  \
                                             const double* coef, const LaneMask* mask, bool keepLanes,             \
-                                            const double* x, const double* next, double* acc) {                   \
-    Set##suffix::UpdateAccumulate(m, stride, rows, last, coef, mask, keepLanes, x, next, acc);                  \
+                                            const double* x, const double* next, double* acc, bool backwards) {   \
+    Set##suffix::UpdateAccumulate(m, stride, rows, last, coef, mask, keepLanes, x, next, acc, backwards);       \
   }                                                                                                               \
   target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int last,               \
                                                const double* coef, const LaneMask* mask, bool keepLanes,          \

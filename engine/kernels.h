@@ -56,8 +56,12 @@ struct RowLoops {
   // The same update, and with each row as just changed: acc[lane] = sum from 0 of
   // next[r] * m(r, lane), r in increasing order (the next pattern's net inputs, read in the same
   // pass over the matrix).
+  // `backwards` takes the stripes of columns that each read the rows once in the opposite order
+  // (the results are the same): passes that alternate end where the next one starts, on the
+  // rows still in the cache.
   void (*updateAccumulate)(double* m, std::size_t stride, int rows, int last, const double* coef,
-                           const LaneMask* mask, bool keepLanes, const double* x, const double* next, double* acc);
+                           const LaneMask* mask, bool keepLanes, const double* x, const double* next, double* acc,
+                           bool backwards);
   // For r = 1..rows: m(r, lane) += coef[lane] * x[r] where mask[lane] is set; then
   // back[r] = 0 + m(r, 1) * err[1] + ... + m(r, lastCol) * err[lastCol], added in that order.
   // `scratch` is a lane array of `last` lanes.

@@ -181,7 +181,7 @@ void TrainEpoch(NetworkState& state) {
     const int q = order[k + 1];
     if (hid.last > 0) {
       loops.updateAccumulate(state.InputHiddenWeights.Row(0), state.InputHiddenWeights.Stride(), nIn, hid.last,
-                             hid.coef, hid.mask, hid.anyKeep, x, state.InputPatterns.Row(q), hid.net);
+                             hid.coef, hid.mask, hid.anyKeep, x, state.InputPatterns.Row(q), hid.net, k % 2 == 0);
       FinishForward(state, w, q);
     } else {
       ForwardIntoLanes(state, w, q);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -365,6 +366,42 @@ TEST_P(BitIdentityAcrossChanges, ExtremeInputsAndZeroLearningRate) {
         s->InputPatterns(4, 3) = -0.0;
       }
       TrainAndCompare(fast, plain, 3);
+    }
+}
+
+// An input that is no finite number makes the weights it reaches NaN, and nothing else: slot 0
+// and the padding stay +0, as in the plain loops, which never touch them. (Which NaN a sum
+// ends with depends on the order of its operands, so NaN matches any NaN here.)
+TEST_P(BitIdentityAcrossChanges, InputsThatAreNoFiniteNumber) {
+  for (const Shape &shape : {Shape{"large", 20, 9, 3, 6, true}, Shape{"lines", 12, 16, 8, 6, true}})
+    for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+      SCOPED_TRACE(std::string(shape.name) + ", input " + std::to_string(bad));
+      NetworkState fast, plain;
+      for (NetworkState *s : {&fast, &plain}) {
+        BuildNetwork(*s, shape, Types{"IntDev", "IntDev", {}, {}}, false, false);
+        s->InputPatterns(4, 2) = bad;
+      }
+      for (int epoch = 1; epoch <= 2; ++epoch) {
+        TrainEpochAndMeasure(fast);
+        reference::TrainEpoch(plain);
+        reference::MeasureNetwork(plain);
+      }
+      using Pair = std::tuple<const char *, const Matrix *, const Matrix *>;
+      for (const auto &[name, a, b] : {Pair{"InputHiddenWeights", &fast.InputHiddenWeights, &plain.InputHiddenWeights},
+                                       Pair{"HiddenOutputWeights", &fast.HiddenOutputWeights, &plain.HiddenOutputWeights},
+                                       Pair{"InputOutputWeights", &fast.InputOutputWeights, &plain.InputOutputWeights}}) {
+        ASSERT_EQ(a->Slots(), b->Slots()) << name;
+        int nan = 0;
+        for (int r = 0; r <= a->LastRow(); ++r)
+          for (std::size_t c = 0; c < a->Slots(); ++c) {
+            const double x = a->Row(r)[c], y = b->Row(r)[c];
+            nan += std::isnan(y);
+            if (!(std::isnan(x) && std::isnan(y))) {
+              ASSERT_TRUE(SameBits(x, y)) << name << "(" << r << ", " << c << "): " << x << " vs " << y;
+            }
+          }
+        EXPECT_GT(nan, 0) << name;  // the input did reach it
+      }
     }
 }
 
