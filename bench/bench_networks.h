@@ -8,6 +8,7 @@
 
 #include "engine/network_state.h"
 #include "engine/start_values.h"
+#include "engine/training_run.h"
 
 namespace quorvel::bench {
 
@@ -67,7 +68,7 @@ inline std::unique_ptr<NetworkState> MakeBenchNetwork(const BenchSize& size, std
   AllocateNetwork(*s);
   s->NetworkType = std::string(networkType);
   ApplyNetworkType(*s);
-  s->LearningRate = (networkType == kValue || networkType == kHybrid1) ? 0.01 : 0.5;
+  s->LearningRate = DefaultLearningRate(networkType);
   s->WeightStartMin = 0.0;
   s->WeightStartMax = 0.1;
   s->WeightStartSign = std::string(kSignBoth);

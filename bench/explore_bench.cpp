@@ -1,7 +1,7 @@
 // The Explore page's costs: the decision surface of a 2-40-1 network (128 x 128 cells), a live
-// redraw of the error curve of a long run and of the diagram of a large network, and training xor with a printout every epoch through
-// the setup page with the Explore page closed and open on each of its views, side by side in one
-// run.
+// redraw of the error curve of a long run and of the diagram of a large network, and training
+// xor with a printout every epoch through the setup page with the Explore page closed and open
+// on each of its views, side by side in one run.
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2 ./build/bench/explore_bench
 

@@ -413,32 +413,32 @@ struct LoopSet {
 };
 
 #define QUORVEL_LOOP_SET(suffix, target_attr, V, ACTIVATE, B1, BB, B2, B8, BU, BF)                                     \
-  using Set##suffix = LoopSet<V, B1, BB, B2, B8, BU, BF>;                                                             \
-  target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,     \
-                                      std::size_t stride, int rows, int last, bool fromZero) {                  \
-    Set##suffix::Accumulate(acc, x, count, m, stride, rows, last, fromZero);                                    \
-  }                                                                                                               \
-  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int last, const double* coef,        \
-                                  const LaneMask* mask, bool keepLanes, const double* x) {                        \
-    Set##suffix::Update(m, stride, rows, last, coef, mask, keepLanes, x);                                       \
-  }                                                                                                               \
-  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int last,                  \
-                                            const double* coef, const LaneMask* mask, bool keepLanes,             \
-                                            const double* x, const double* next, double* acc, bool backwards) {   \
-    Set##suffix::UpdateAccumulate(m, stride, rows, last, coef, mask, keepLanes, x, next, acc, backwards);       \
-  }                                                                                                               \
-  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int last,               \
-                                               const double* coef, const LaneMask* mask, bool keepLanes,          \
-                                               const double* x, const double* err, int lastCol, double* back,     \
-                                               double* scratch) {                                                 \
-    Set##suffix::UpdateBackPropagate(m, stride, rows, last, coef, mask, keepLanes, x, err, lastCol, back,       \
-                                     scratch);                                                                    \
-  }                                                                                                               \
-  const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                     \
-                                UpdateBackPropagate##suffix};                                                     \
-  target_attr void LearningFactors##suffix(LayerLanes& layer, double eta, bool freeze, bool withTarget) {         \
-    LearningFactorLanes<V>(layer, eta, freeze, withTarget);                                                       \
-  }                                                                                                               \
+  using Set##suffix = LoopSet<V, B1, BB, B2, B8, BU, BF>;                                                              \
+  target_attr void Accumulate##suffix(double* const* acc, const double* const* x, int count, const double* m,          \
+                                      std::size_t stride, int rows, int last, bool fromZero) {                         \
+    Set##suffix::Accumulate(acc, x, count, m, stride, rows, last, fromZero);                                           \
+  }                                                                                                                    \
+  target_attr void Update##suffix(double* m, std::size_t stride, int rows, int last, const double* coef,               \
+                                  const LaneMask* mask, bool keepLanes, const double* x) {                             \
+    Set##suffix::Update(m, stride, rows, last, coef, mask, keepLanes, x);                                              \
+  }                                                                                                                    \
+  target_attr void UpdateAccumulate##suffix(double* m, std::size_t stride, int rows, int last,                         \
+                                            const double* coef, const LaneMask* mask, bool keepLanes,                  \
+                                            const double* x, const double* next, double* acc, bool backwards) {        \
+    Set##suffix::UpdateAccumulate(m, stride, rows, last, coef, mask, keepLanes, x, next, acc, backwards);              \
+  }                                                                                                                    \
+  target_attr void UpdateBackPropagate##suffix(double* m, std::size_t stride, int rows, int last,                      \
+                                               const double* coef, const LaneMask* mask, bool keepLanes,               \
+                                               const double* x, const double* err, int lastCol, double* back,          \
+                                               double* scratch) {                                                      \
+    Set##suffix::UpdateBackPropagate(m, stride, rows, last, coef, mask, keepLanes, x, err, lastCol, back,              \
+                                     scratch);                                                                         \
+  }                                                                                                                    \
+  const RowLoops kLoops##suffix{Accumulate##suffix, Update##suffix, UpdateAccumulate##suffix,                          \
+                                UpdateBackPropagate##suffix};                                                          \
+  target_attr void LearningFactors##suffix(LayerLanes& layer, double eta, bool freeze, bool withTarget) {              \
+    LearningFactorLanes<V>(layer, eta, freeze, withTarget);                                                            \
+  }                                                                                                                    \
   const UnitLoops kUnits##suffix{LearningFactors##suffix, ACTIVATE};
 
 // Block sizes in vectors: as many sums in flight as the registers hold (32 vector registers with
@@ -535,13 +535,13 @@ void Workspace::Prepare(const NetworkState& state) {
   };
   auto setUp = [&](LayerLanes& layer, int last, std::size_t storage, UnitKind* kind,
                    const std::vector<UnitRecord>& units, bool withTarget) {
-    const auto slots = static_cast<std::size_t>(LaneCountFor(last));
     LaneMask* mask = takeMask(storage, last);
     LaneMask* present = takeMask(storage, last);
     LaneMask* intDev = takeMask(storage, last);
     LaneMask* value = takeMask(storage, last);
     layer.last = last;
     layer.laneCount = LaneCountFor(last);
+    const auto slots = static_cast<std::size_t>(layer.laneCount);
     layer.net = take(storage, last);
     layer.act = take(storage, last);
     layer.thr = take(storage, last);

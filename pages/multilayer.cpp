@@ -84,7 +84,6 @@ QString NetworkNotBuiltText(const NetworkState& state, std::uint64_t need, std::
              .arg(size);
 }
 
-// Whether the input and output layers are sized for the loaded file (the load builds them).
 // A design text of a box holding a decimal number, with the user's decimal separator, so that
 // the run reads it in the user's number syntax.
 QString DesignNumberText(const char* text) {
