@@ -146,7 +146,9 @@ TEST(ClusterTree, AgreesWithBruteForceOnRandomVectors) {
       EXPECT_EQ(tree.Merges[k].Second, expected[k].second);
       EXPECT_NEAR(tree.Merges[k].Distance, expected[k].distance, 1e-12);
       EXPECT_EQ(tree.Merges[k].Size, expected[k].size);
-      if (k > 0) EXPECT_GE(tree.Merges[k].Distance, tree.Merges[k - 1].Distance);
+      if (k > 0) {
+        EXPECT_GE(tree.Merges[k].Distance, tree.Merges[k - 1].Distance);
+      }
     }
     // Every leaf once.
     std::vector<int> sorted = tree.LeafOrder;
