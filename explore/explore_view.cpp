@@ -1,6 +1,7 @@
 #include "explore/explore_view.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPaintEngine>
@@ -66,17 +67,19 @@ QRgb SignedPixel(double value) {
 void DrawSignedLegend(QPainter& painter, const QRectF& rect, double largest) {
   QImage bar(256, 1, QImage::Format_RGB32);
   for (int k = 0; k < 256; ++k) bar.setPixel(k, 0, SignedPixel(k / 127.5 - 1.0));
-  const QRectF strip(rect.left() + 50, rect.top(), std::max(rect.width() - 100, 20.0), rect.height() * 0.5);
+  const double room = QFontMetricsF(painter.font()).horizontalAdvance(ExploreNumber(-largest)) + 6;
+  const QRectF strip(rect.left() + room, rect.top(), std::max(rect.width() - 2 * room, 20.0), rect.height() * 0.5);
   painter.drawImage(strip, bar);
   painter.setPen(Qt::black);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(strip);
   const QRectF labels(rect.left(), strip.bottom(), rect.width(), rect.height() - strip.height());
-  painter.drawText(QRectF(rect.left(), rect.top(), 48, strip.height()), Qt::AlignRight | Qt::AlignVCenter,
+  painter.drawText(QRectF(rect.left(), rect.top(), room - 3, strip.height()), Qt::AlignRight | Qt::AlignVCenter,
                    ExploreNumber(-largest));
-  painter.drawText(QRectF(strip.right() + 2, rect.top(), 48, strip.height()), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRectF(strip.right() + 3, rect.top(), room, strip.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    ExploreNumber(largest));
-  painter.drawText(labels, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("0"));
+  painter.drawText(QRectF(strip.left(), labels.top(), strip.width(), labels.height()), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("0"));
 }
 
 TargetColours ColoursByTarget(const NetworkState& s) {

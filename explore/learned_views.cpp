@@ -152,6 +152,7 @@ void LearnedViews::Refresh(Which which, const NetworkState& state, NetworkView& 
       const int k = which == Which::Tree ? 0 : 1;
       if (live && lastHeavy_[k].isValid() && lastHeavy_[k].elapsed() < kHeavyIntervalMs) return;
       lastHeavy_[k].start();
+      ++heavyRefreshes_;
       const bool ok = CollectHiddenActivities(state, view, activities_);
       if (!ok) {
         const QString why = NetworkFitsPatternSet(state) && state.NumHidden == 0 && state.NumPatterns > 0

@@ -47,6 +47,8 @@ class LearnedViews : public QObject {
   ReceptiveFields* Fields() const { return fields_; }
   ClusterTreeView* Tree() const { return tree_; }
   ComponentsMap* Map() const { return map_; }
+  // Times the tree or the map was computed (to see the pacing during a run).
+  int HeavyRefreshes() const { return heavyRefreshes_; }
 
   // The image size recorded by the table import in the summary beside `patternFile`
   // (NAME.import.txt for NAME.ext), as "WxH", or empty.
@@ -66,6 +68,7 @@ class LearnedViews : public QObject {
   QCheckBox* holdScale_ = nullptr;
   ActivityTable activities_;
   QElapsedTimer lastHeavy_[2];
+  int heavyRefreshes_ = 0;
   // What the size box was filled for: the input count and pattern file; the user's own entry is
   // kept while they stay the same.
   int sizedForInputs_ = -1;
