@@ -94,15 +94,17 @@ void ClusterTreeView::Render(QPainter& painter, const QSize& size) const {
   // Leaves: a mark in the target's colour, the pattern number where there is room.
   const QFontMetricsF metrics(painter.font());
   const int labelEvery = std::max(1, static_cast<int>(std::ceil((metrics.height() * 0.9) / std::max(f.Step, 1e-9))));
-  const double mark = std::clamp(f.Step * 0.8, 1.0, 10.0);
+  // A square per leaf; of many leaves, a band of lines in their colours.
+  const double mark = std::clamp(f.Step * 0.8, 1.0, 10.0), markHeight = std::max(std::min(f.Step * 0.8, 10.0), f.Step + 0.01);
+  const double markWidth = std::max(mark, 8.0);
   for (int k = 0; k < n; ++k) {
     const int p = tree_.LeafOrder[static_cast<std::size_t>(k)];
     const QPointF at = LeafPoint(k, size);
-    painter.fillRect(QRectF(at.x() - mark - 2, at.y() - mark / 2, mark, mark),
+    painter.fillRect(QRectF(at.x() - markWidth - 2, at.y() - markHeight / 2, markWidth, f.Step < 5 ? markHeight : mark),
                      colours_.ByPattern.size() > static_cast<std::size_t>(p) ? colours_.ByPattern[static_cast<std::size_t>(p)]
                                                                             : kExploreNoActivity);
     if (k % labelEvery == 0)
-      painter.drawText(QRectF(0, at.y() - 9, at.x() - mark - 5, 18), Qt::AlignRight | Qt::AlignVCenter, QString::number(p));
+      painter.drawText(QRectF(0, at.y() - 9, at.x() - markWidth - 5, 18), Qt::AlignRight | Qt::AlignVCenter, QString::number(p));
   }
   // The distance axis.
   painter.setPen(Qt::black);

@@ -104,7 +104,7 @@ TargetColours ColoursByTarget(const NetworkState& s) {
   }
   if (oneOfN) {
     for (int o = 1; o <= s.NumOutputs; ++o) {
-      out.Names << QStringLiteral("class %1 (output %1)").arg(o);
+      out.Names << QStringLiteral("class %1").arg(o);
       out.Colours.push_back(ClassColour(o - 1));
     }
     for (int p = 1; p <= s.NumPatterns; ++p)
