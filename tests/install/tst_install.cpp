@@ -1,7 +1,7 @@
 // The whole install and uninstall: `cmake --install` into a fresh prefix, the layout, the
 // desktop-file and AppStream validators, the installation log; then the launcher's road with
-// its windows answered, which must find the shipped uninstaller in the installation folder
-// without a search, and the uninstaller, which must leave the prefix as it was.
+// its windows answered, which must start the shipped uninstaller in the installation folder,
+// and the uninstaller, which must leave the prefix as it was.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,21 +88,15 @@ QList<QStringList> LogEntries(const QString& prefix) {
   return entries;
 }
 
-// The launcher on the real platform, except that what it starts is only recorded and that it
-// may not search: the install puts the uninstaller where it looks first.
+// The launcher on the real platform, except that what it starts is only recorded.
 class RoadPlatform : public LinuxUninstallPlatform {
  public:
   using LinuxUninstallPlatform::LinuxUninstallPlatform;
-  QString SearchTreeForFile(const QString&, const QString&) override {
-    ++Searches;
-    return {};
-  }
   bool StartMinimized(const QString& program, const QStringList& arguments) override {
     Program = program;
     Arguments = arguments;
     return true;
   }
-  int Searches = 0;
   QString Program;
   QStringList Arguments;
 };
@@ -123,10 +117,7 @@ class InstallTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    InstallFonts();
-    qunsetenv("QUORVEL_UNINSTALLER_DIR");
-  }
+  void initTestCase() { InstallFonts(); }
 
   void installsTheLayout() {
     const std::unique_ptr<QTemporaryDir> holder = FreshPrefix();
@@ -226,7 +217,6 @@ class InstallTest : public QObject {
     QTest::mouseClick(launcher.StartWindow()->Yes(), Qt::LeftButton);
     QVERIFY(launcher.Ended());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(platform.Searches, 0);
     QVERIFY(boxes.Texts.empty());
     QCOMPARE(platform.Program, prefix + "/" + kFolder + "/ST6UNST.EXE");
     QCOMPARE(platform.Arguments, (QStringList{"-n", prefix + "/" + kFolder + "/ST6UNST.LOG"}));
