@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -181,6 +182,10 @@ class InstallTest : public QObject {
     }
     const Run appstreamRun = RunProgram(appstream, {"validate", "--no-net", prefix + "/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml"});
     QVERIFY2(appstreamRun.Code == 0, qPrintable(appstreamRun.Output));
+    // The launcher's windows name the entry that the menu shows them by, and carry its icon.
+    SetProgramIdentity();
+    QVERIFY(QFileInfo::exists(prefix + "/share/applications/" + QGuiApplication::desktopFileName() + ".desktop"));
+    QVERIFY(!QGuiApplication::windowIcon().isNull());
     QFile trainerEntry(prefix + "/share/applications/org.quorvel.QuorvelLite.desktop");
     QVERIFY(trainerEntry.open(QIODevice::ReadOnly));
     const QString entryText = QString::fromUtf8(trainerEntry.readAll());
