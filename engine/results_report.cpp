@@ -201,10 +201,26 @@ ReportWriteResult Failure(const std::string& path, std::string_view step, std::s
 
 }  // namespace
 
-std::string ReportRefusal(const NetworkState& state) {
-  if (state.NetworkBuiltForPatterns && NetworkFitsPatternSet(state)) return {};
+namespace {
+
+std::string NotBuilt(const NetworkState& state) {
   return "The network has not been built for the pattern file " + state.PatternFileName +
          " yet. Set it up and train it on the setup page first.";
+}
+
+}  // namespace
+
+std::string TrainingRefusal(const NetworkState& state) {
+  if (!state.NetworkBuiltForPatterns) return NotBuilt(state);
+  if (!state.NetworkTrainedForPatterns)
+    return "The network has not been trained on the pattern file " + state.PatternFileName +
+           " yet. Train it on the setup page first.";
+  return {};
+}
+
+std::string ReportRefusal(const NetworkState& state) {
+  if (!NetworkFitsPatternSet(state)) return NotBuilt(state);
+  return TrainingRefusal(state);
 }
 
 std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,

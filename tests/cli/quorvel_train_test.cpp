@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -387,6 +394,68 @@ TEST(RepeatedRuns, TheSummaryDoesNotDependOnTheNumberOfThreads) {
   const ProgramResult text = Train({kXor, "--type", "value", "--runs", "4", "--seed", "100"});
   EXPECT_EQ(text.Out.rfind("Runs: 4 (seeds 100 to 103)\nReached all hits: ", 0), 0u) << text.Out;
   EXPECT_EQ(text.Err, "");
+}
+
+// With standard error on a terminal, --runs draws a progress bar. Where the system can start no
+// thread at all (here: every thread's stack would be 1 GiB, in 512 MiB of address space, which
+// holds for root as well), the batch still trains on the one thread there is, with the bar and
+// the summary of a batch that had threads.
+TEST(RepeatedRuns, TrainWithTheirProgressBarWhereNoThreadCanStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit leaves AddressSanitizer no room for its shadow memory";
+#else
+  const std::vector<std::string> args{kXor, "--runs", "16", "--jobs", "4", "--seed", "7"};
+  const ProgramResult reference = Train(args);
+  ASSERT_EQ(reference.Status, 0) << reference.Err;
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  std::vector<char*> argv{const_cast<char*>(QUORVEL_TRAIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const rlimit stack{rlim_t{1} << 30, rlim_t{1} << 30}, space{rlim_t{512} << 20, rlim_t{512} << 20};
+    if (slave < 0 || ::dup2(slave, 2) < 0 || ::dup2(out[1], 1) < 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0 ||
+        ::setrlimit(RLIMIT_AS, &space) != 0)
+      ::_exit(120);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  std::string printed, drawn;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {master, POLLIN, 0}};
+  char buffer[4096];
+  for (bool open = true; open;) {
+    if (::poll(fds, 2, 60000) <= 0) break;
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) drawn.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n > 0) printed.append(buffer, static_cast<std::size_t>(n));
+      else open = false;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0 && ::poll(fds + 1, 1, 0) > 0;)
+    drawn.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << drawn;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << drawn;
+  EXPECT_EQ(printed, reference.Out);
+  EXPECT_NE(drawn.find("16/16 runs"), std::string::npos) << drawn;
+#endif
 }
 
 TEST(RepeatedRuns, EachRunIsTheSingleRunOfItsSeed) {
