@@ -35,6 +35,10 @@ namespace {
 
 constexpr int kOk = 0, kNotAllHits = 1, kTrouble = 2, kInterrupted = 130;
 
+// A result file named as a pipe, terminal or device (`--report /dev/stdout`) is
+// written to directly, as a command's output is.
+constexpr WholeFileOptions kToStreams{.WriteStreamsDirectly = true};
+
 // Set by Ctrl-C; polled once per epoch. A second Ctrl-C ends the program at once.
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -109,6 +113,8 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
   const bool allHits = state.Hits == state.NumTargetValues;
 
   int status = kOk;
+  // The printouts go out first: a report named as standard output (a pipe or terminal) follows them.
+  if ((o.ReportFile || o.HistoryFile) && !FlushOutput()) status = kTrouble;
   if (o.ReportFile) {
     // As the post-training menu records the responses before the save page writes them.
     RecordNetworkResponses(state);
@@ -117,11 +123,11 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
     context.DateText = o.Date ? *o.Date : DateText(now);
     context.TimeText = o.Time ? *o.Time : TimeText(now);
     context.Separators = separators;
-    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context);
+    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (o.HistoryFile) {
-    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state));
+    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state), kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (!FlushOutput()) status = kTrouble;

@@ -240,7 +240,8 @@ std::string BuildResultsReport(const NetworkState& state, const ReportSections& 
 }
 
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
-                                     const ReportSections& sections, const ReportContext& context) {
+                                     const ReportSections& sections, const ReportContext& context,
+                                     const WholeFileOptions& options) {
   if (std::string refusal = ReportRefusal(state); !refusal.empty()) {
     ReportWriteResult result;
     result.Message = std::move(refusal);
@@ -257,11 +258,11 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
                      e.what() + "). Any older file of that name is unchanged.";
     return result;
   }
-  return WriteFileWhole(path, bytes);
+  return WriteFileWhole(path, bytes, options);
 }
 
-ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes) {
-  if (const auto error = WriteWholeFile(path, bytes)) return Failure(path, error->Step, error->Reason);
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes, const WholeFileOptions& options) {
+  if (const auto error = WriteWholeFile(path, bytes, options)) return Failure(path, error->Step, error->Reason);
   ReportWriteResult result;
   result.Ok = true;
   return result;

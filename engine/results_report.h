@@ -7,6 +7,7 @@
 
 #include "engine/network_state.h"
 #include "engine/number_text.h"
+#include "engine/whole_file.h"
 
 namespace quorvel {
 
@@ -45,9 +46,11 @@ struct ReportWriteResult {
 // complete, so a failed save leaves any older file untouched. Refuses, touching no file, a state
 // that ReportRefusal refuses and a path the file system cannot hold (one with a NUL character).
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
-                                     const ReportSections& sections, const ReportContext& context);
+                                     const ReportSections& sections, const ReportContext& context,
+                                     const WholeFileOptions& options = {});
 
 // Writes `bytes` to `path` the same way, whole or not at all (also for other result files).
-ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes);
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes,
+                                 const WholeFileOptions& options = {});
 
 }  // namespace quorvel

@@ -317,6 +317,38 @@ TEST_F(Files, AReportIntoAFolderIsRefusedAndTheRunStillPrints) {
   EXPECT_NE(r.Out.find("Epochs: "), std::string::npos);
 }
 
+// `--report /dev/stdout`: on a pipe the report follows the printouts; where standard output is a
+// regular file, that file is not replaced (the printouts already in it would be lost) and the
+// program says why with status 2.
+TEST_F(Files, AReportToStandardOutputGoesAfterThePrintoutsAndNeverReplacesItsFile) {
+  const std::vector<std::string> args{kXor, "--seed", "1", "--epochs", "20", "--print-interval", "10"};
+  const ProgramResult plain = Train(args);
+  ASSERT_EQ(plain.Status, 0);
+  std::vector<std::string> toStdout = args;
+  toStdout.insert(toStdout.end(), {"--report", "/dev/stdout", "--date", "01/03/27", "--time", "02:00:00"});
+  const ProgramResult piped = Train(toStdout);
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+  std::vector<std::string> toFile = toStdout;
+  toFile[toFile.size() - 5] = Path("report.txt");
+  ASSERT_EQ(Train(toFile).Status, 0);
+  const std::string report = ReadFile(Path("report.txt"));
+  ASSERT_NE(report.find("Results Of Training With File: xor.net\r\r\n"), std::string::npos);
+  EXPECT_EQ(piped.Out, plain.Out + report);
+  std::filesystem::remove(Path("report.txt"));
+
+  const std::string out = Path("out.txt");
+  std::string command = "exec '" + std::string(QUORVEL_TRAIN) + "'";
+  for (const std::string& a : toStdout) command += " '" + a + "'";
+  const ProgramResult redirected = RunProgram("/bin/sh", {"-c", command + " > '" + out + "'"}, {"LC_ALL=C"});
+  EXPECT_EQ(redirected.Status, 2);
+  EXPECT_NE(redirected.Err.find("The results could not be saved to \"/dev/stdout\": cannot replace the file: it is "
+                                "the file this program's own output goes to."),
+            std::string::npos)
+      << redirected.Err;
+  EXPECT_EQ(ReadFile(out), plain.Out);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(OneRun, RequireAllHitsGivesStatusOneWhenTheRunEndsWithMisses) {
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--require-all-hits"}).Status, 1);
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5"}).Status, 0);
