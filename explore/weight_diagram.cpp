@@ -192,10 +192,12 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     const QFontMetricsF metrics(painter.font());
     const int colStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.horizontalAdvance(QStringLiteral("0000")) + 2) / p.Cell)));
     const int rowStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.height() + 1) / p.Cell)));
-    for (int c = 1; c <= table.Cols; c += (c == 1 && colStep > 1 ? colStep - 1 : colStep))
+    // Unit 1, then every step-th unit (1, 3, 5 ... for a step of 2).
+    const auto next = [](int k, int step) { return step <= 2 ? k + step : (k == 1 ? step : k + step); };
+    for (int c = 1; c <= table.Cols; c = next(c, colStep))
       painter.drawText(QRectF(p.Grid.left() + (c - 0.5) * p.Cell - 20, p.Grid.top() - kLabelRoom * 0.5, 40, kLabelRoom * 0.5),
                        Qt::AlignCenter, QString::number(c));
-    for (int r = 1; r <= table.Rows; r += (r == 1 && rowStep > 1 ? rowStep - 1 : rowStep)) {
+    for (int r = 1; r <= table.Rows; r = next(r, rowStep)) {
       const QString label = table.Id == TableId::Thresholds
                                 ? (table.Rows == 2 && r == 1 ? QStringLiteral("hid") : QStringLiteral("out"))
                                 : QString::number(r);

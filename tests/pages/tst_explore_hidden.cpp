@@ -5,7 +5,9 @@
 // patterns whose activities are no numbers said and not drawn, the views following a run, and
 // their numbers as CSV.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -128,6 +130,8 @@ class ExploreHiddenTest : public QObject {
   void noNumbersAreSaidNotDrawn();
   void viewsFollowARunAndEndOnTheRecordedActivities();
   void numbersAsCsv();
+  void picturesOfEachView_data();
+  void picturesOfEachView();
 };
 
 void ExploreHiddenTest::weightDiagramFollowsHandSetWeights() {
@@ -499,6 +503,42 @@ void ExploreHiddenTest::numbersAsCsv() {
   rows = save(Explore::ViewId::Diagram);
   QVERIFY(rows.isEmpty());
   QCOMPARE(f.dialogs.Messages.size(), std::size_t{1});
+}
+
+void ExploreHiddenTest::picturesOfEachView_data() {
+  QTest::addColumn<int>("view");
+  QTest::addColumn<QString>("element");  // an element the SVG of that view must hold
+  QTest::newRow("weights") << static_cast<int>(Explore::ViewId::Weights) << "rect";
+  QTest::newRow("fields") << static_cast<int>(Explore::ViewId::Fields) << "image";
+  QTest::newRow("tree") << static_cast<int>(Explore::ViewId::Tree) << "polyline";
+  QTest::newRow("map") << static_cast<int>(Explore::ViewId::Map) << "circle";
+}
+
+// Save Picture (PNG at the view's size, SVG with its elements) and Copy Picture of each view.
+void ExploreHiddenTest::picturesOfEachView() {
+  QFETCH(int, view);
+  QFETCH(QString, element);
+  Fixture f;
+  HandSetEncoder(f);
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(static_cast<Explore::ViewId>(view));
+  const QSize size = page->View(static_cast<Explore::ViewId>(view))->size();
+  QTemporaryDir dir;
+  const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.svg");
+  page->AskFileName = [&png](const QString&, const QString&, const QString&) { return png; };
+  QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
+  QImage image;
+  QVERIFY(image.load(png, "PNG"));
+  QCOMPARE(image.size(), size);
+  QVERIFY(page->SavePictureTo(svg));
+  QFile file(svg);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  QVERIFY2(text.contains("<" + element.toLatin1() + " "), qPrintable(element));
+  page->CopyPicture();
+  QCOMPARE(QApplication::clipboard()->image().size(), size);
+  QVERIFY(f.dialogs.Messages.empty());
 }
 
 QTEST_MAIN(ExploreHiddenTest)
