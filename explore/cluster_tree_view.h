@@ -29,10 +29,7 @@ class ClusterTreeView : public ExploreView {
   // The centre of leaf `k` (0-based, in LeafOrder) in a picture of `size`.
   QPointF LeafPoint(int k, const QSize& size) const;
   // Which pattern or merge lies under `point`.
-  QString ToolTipAt(QPointF point) const;
-
- protected:
-  bool event(QEvent* event) override;
+  QString ToolTipAt(QPointF point) const override;
 
  private:
   struct Frame {

@@ -1,9 +1,7 @@
 #include "explore/weight_diagram.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -253,19 +251,5 @@ QByteArray WeightDiagram::NumbersCsv() const {
   return csv;
 }
 
-bool WeightDiagram::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
-  return ExploreView::event(event);
-}
 
 }  // namespace quorvel

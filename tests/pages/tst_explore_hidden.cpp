@@ -32,6 +32,7 @@
 
 using namespace quorvel;
 using quorvel::testing::Child;
+using quorvel::testing::RunUntilStopped;
 using quorvel::testing::Type;
 
 namespace {
@@ -83,27 +84,6 @@ void HandSetEncoder(Fixture& f) {
     for (int h = 1; h <= 2; ++h) s.InputHiddenWeights(i, h) = code[i - 1][h - 1];
   for (int h = 1; h <= 2; ++h)
     for (int o = 1; o <= 4; ++o) s.HiddenOutputWeights(h, o) = (h + o) % 2 ? 1.0 : -1.0;
-}
-
-// A run that no stopping rule ends, stopped from `during` after `ms`; a fallback ends it through
-// the epoch limit should the stop fail.
-void RunUntilStopped(Multilayer* setup, NetworkState& state, int ms, const std::function<void()>& during) {
-  auto* maxEpochs = Child<QCheckBox>(setup, "Check1_0");
-  if (maxEpochs->isChecked()) maxEpochs->click();
-  Type(Child<QLineEdit>(setup, "MinErrorBox"), "0");
-  Type(Child<QLineEdit>(setup, "PrintSweepsBox"), "1");
-  QTimer::singleShot(ms, setup, [setup, during] {
-    during();
-    QTest::mouseClick(Child<QPushButton>(setup, "StopTraining"), Qt::LeftButton);
-  });
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  QObject::connect(&fallback, &QTimer::timeout, [&state] {
-    state.StopAtMaxEpochs = true;
-    state.MaxEpochs = state.EpochsDone + 1;
-  });
-  fallback.start(30000);
-  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
 }
 
 QList<QByteArrayList> ReadCsv(const QString& path) {
