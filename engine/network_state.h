@@ -165,6 +165,9 @@ struct NetworkState {
   // it: before that, the tables hold no trained network of this problem (the setup page builds
   // one with zero weights on its load). A generalisation file read after the run keeps it true.
   bool NetworkTrainedForPatterns = true;
+  // Name (without its folder) of the network file the current network was opened from; empty
+  // for a network built or trained here. Building a network for a fresh start clears it.
+  std::string NetworkFileName;
 
   // Settings.
   double LearningRate = 0.0;
