@@ -271,6 +271,11 @@ int Main(int argc, char** argv) {
     return kTrouble;
   }
 
+  // Allowed, as the setup page allows it, but rarely what was meant.
+  if (state.NumHidden == 0 && !state.DirectConnections)
+    Complain("note: no hidden units and no direct connections: every output depends only on its threshold, "
+             "whatever the inputs");
+
   std::uint64_t seed = 0;
   if (o.Seed) {
     seed = *o.Seed;

@@ -107,6 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TooManyHidden", {"--hidden", "40000"},
                 "quorvel-train: option '--hidden': Hidden Units: Number of hidden units cannot be greater than "
                 "32767.", 2},
+        // Numbers beyond the 32-bit counts the setup holds: refused with the limit, not with the
+        // setup page's unexpected-error box.
+        Refusal{"EpochsBeyondTheCount", {"--epochs", "2147483648"},
+                "quorvel-train: option '--epochs': Maximum Epochs: Maximum number of training epochs cannot be "
+                "greater than 2147483647.", 2},
+        Refusal{"HiddenBeyondTheCount", {"--hidden", "3e9"},
+                "quorvel-train: option '--hidden': Hidden Units: Number of hidden units cannot be greater than "
+                "32767.", 2},
+        Refusal{"PrintIntervalBeyondTheCount", {"--print-interval", "1e10"},
+                "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
+                "cannot be greater than 32767.", 2},
+        Refusal{"PrintIntervalBelowTheCount", {"--print-interval", "-1e10"},
+                "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
+                "must be greater than zero.", 2},
         Refusal{"PrintIntervalZero", {"--print-interval", "0"},
                 "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
                 "must be greater than zero.", 2},
@@ -347,6 +361,22 @@ TEST_F(Files, AReportToStandardOutputGoesAfterThePrintoutsAndNeverReplacesItsFil
       << redirected.Err;
   EXPECT_EQ(ReadFile(out), plain.Out);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+// No hidden units and no direct connections: allowed, but the outputs cannot follow the inputs,
+// so the program says so before it trains (also for a file that announces no hidden units).
+TEST(OneRun, ANetworkWithoutHiddenUnitsOrDirectConnectionsIsNamedAndTrained) {
+  const std::string note =
+      "quorvel-train: note: no hidden units and no direct connections: every output depends only on its "
+      "threshold, whatever the inputs\n";
+  const ProgramResult bare = Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0"});
+  EXPECT_EQ(bare.Status, 0);
+  EXPECT_EQ(bare.Err, note);
+  EXPECT_NE(bare.Out.find("Epochs: 5\t"), std::string::npos) << bare.Out;
+  const ProgramResult direct = Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0", "--direct"});
+  EXPECT_EQ(direct.Status, 0);
+  EXPECT_EQ(direct.Err, "");
+  EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0", "--runs", "2"}).Err, note);
 }
 
 TEST(OneRun, RequireAllHitsGivesStatusOneWhenTheRunEndsWithMisses) {
