@@ -565,6 +565,53 @@ TEST_F(Files, SummariesOfSeedRangesMergeIntoTheSummaryOfTheWholeRange) {
   EXPECT_NE(broken.Err.find(Path("broken.json") + ": not JSON: "), std::string::npos) << broken.Err;
 }
 
+// Two problems under one file name, with the same counts and settings ("xor.net" holding xor in
+// one folder and "and" in another): their summaries are not merged into one. A summary written
+// before summaries recorded their pattern file's SHA-256 merges with a notice that says so.
+TEST_F(Files, SummariesOfDifferentPatternFilesUnderOneNameAreNotMerged) {
+  std::filesystem::create_directories(dir_ / "xor");
+  std::filesystem::create_directories(dir_ / "and");
+  std::ofstream(Path("xor/xor.net")) << "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n1\n1\n0\n";
+  std::ofstream(Path("and/xor.net")) << "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n0\n0\n1\n";
+  auto batch = [&](const std::string& file, const char* seed) {
+    return Train({file, "--json", "--epochs", "50", "--seed", seed, "--runs", "20"});
+  };
+  const ProgramResult xorRuns = batch(Path("xor/xor.net"), "1"), andRuns = batch(Path("and/xor.net"), "21");
+  ASSERT_EQ(xorRuns.Status, 0) << xorRuns.Err;
+  ASSERT_EQ(andRuns.Status, 0) << andRuns.Err;
+  EXPECT_EQ(Summary(xorRuns).Find("settings")->Text, Summary(andRuns).Find("settings")->Text);
+  const std::string xorSha = Summary(xorRuns).Find("pattern_sha256")->Text;
+  EXPECT_EQ(xorSha.size(), 64u);
+  std::ofstream(Path("xor.json")) << xorRuns.Out;
+  std::ofstream(Path("and.json")) << andRuns.Out;
+  const ProgramResult mixed = Train({"--merge-summaries", Path("xor.json"), Path("and.json")});
+  EXPECT_EQ(mixed.Status, 2);
+  EXPECT_EQ(mixed.Out, "");
+  EXPECT_NE(mixed.Err.find(Path("and.json") + ": its runs trained on another pattern file than those of " +
+                           Path("xor.json") + " (SHA-256 "),
+            std::string::npos)
+      << mixed.Err;
+
+  // The same runs as an older program wrote them, without the SHA-256: merged, with a notice.
+  std::string old = xorRuns.Out;
+  const std::string field = ",\"pattern_sha256\":\"" + xorSha + "\"";
+  ASSERT_NE(old.find(field), std::string::npos) << old;
+  old.erase(old.find(field), field.size());
+  std::ofstream(Path("old.json")) << old;
+  std::ofstream(Path("more.json")) << batch(Path("xor/xor.net"), "21").Out;
+  const ProgramResult unchecked = Train({"--merge-summaries", "--json", Path("old.json"), Path("more.json")});
+  EXPECT_EQ(unchecked.Status, 0) << unchecked.Err;
+  EXPECT_EQ(unchecked.Err, "quorvel-train: note: " + Path("old.json") +
+                               ": records no SHA-256 of its pattern file (written by an older quorvel-train): "
+                               "whether its runs trained on the same file is not checked\n");
+  EXPECT_EQ(Summary(unchecked).Find("runs")->AsUnsigned(), 40u);
+  EXPECT_EQ(Summary(unchecked).Find("pattern_sha256"), nullptr);  // the merge cannot vouch for it
+  // Summaries that all record it keep it.
+  const ProgramResult checked = Train({"--merge-summaries", "--json", Path("xor.json"), Path("more.json")});
+  EXPECT_EQ(checked.Err, "");
+  EXPECT_EQ(Summary(checked).Find("pattern_sha256")->Text, xorSha);
+}
+
 TEST(RepeatedRuns, CtrlCStopsCleanlyWithTheSummaryOfTheFinishedRuns) {
   // Runs that end only on all hits, with a criterion no output can meet: only Ctrl-C ends them.
   std::vector<std::string> env{"LC_ALL=C"};
