@@ -35,6 +35,9 @@ namespace {
 
 constexpr PageFrame::Design kDesign{Explore::kDesignWidth, Explore::kDesignHeight, 330, 375};
 
+const char* const kNoThreadForRuns =
+    "The system cannot start another thread for the repeated runs: they cannot be trained now. Close "
+    "other programs and try again.";
 const char* const kNoMemoryForRuns =
     "There is not enough memory for a copy of this network on every processor: the repeated runs "
     "cannot be trained.";
@@ -534,8 +537,9 @@ void Explore::TrainRunsClick() {
 void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
   if (const std::string& failure = batch_->Failure(); !failure.empty())
     app_.Ui().Message(this,
-                      failure == "memory" ? QString::fromLatin1(kNoMemoryForRuns)
-                                          : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
+                      failure == "memory"    ? QString::fromLatin1(kNoMemoryForRuns)
+                      : failure == "threads" ? QString::fromLatin1(kNoThreadForRuns)
+                                             : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
   runsView_->SetOutcomes(outcomes);
   for (const RepeatedRunOutcome& o : outcomes)
