@@ -207,7 +207,8 @@ void ExploreHiddenTest::fieldSizeOffered_data() {
   QTest::newRow("64 inputs") << 64 << QString() << "8 x 8" << true;
   QTest::newRow("no square") << 6 << QString() << "" << false;
   QTest::newRow("import option") << 64 << "quorvel-import digits.csv --image=16x4 --target=last\n" << "16 x 4" << true;
-  QTest::newRow("import key") << 64 << "rows: 1797\nimage: 4x16\n" << "4 x 16" << true;
+  QTest::newRow("import key") << 64 << "source\tdigits.csv\nimage\t4x16\nclass\tlast\n" << "4 x 16" << true;
+  QTest::newRow("import key with colon") << 64 << "rows: 1797\nimage: 2x32\n" << "2 x 32" << true;
   QTest::newRow("summary that does not fit") << 64 << "image: 5x5\n" << "8 x 8" << true;
 }
 
