@@ -32,7 +32,11 @@ void ComponentsMap::Refresh(const NetworkState& state, const ActivityTable& tabl
     return;
   }
   colours_ = ColoursByTarget(state);
-  if (map_.Patterns.empty())
+  if (map_.TooManyUnits)
+    message_ = QStringLiteral("The map is drawn for up to %1 hidden units; this network has %2.")
+                   .arg(kMostComponentUnits)
+                   .arg(map_.Units);
+  else if (map_.Patterns.empty())
     message_ = map_.LeftOut.empty() ? QStringLiteral("No patterns to map.")
                                     : QStringLiteral("The hidden activities of every pattern are no numbers (the run "
                                                      "diverged): there is no map to draw.");

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/network_view.h"
 #include "explore/cluster_tree_view.h"
@@ -159,9 +160,16 @@ void LearnedViews::Refresh(Which which, const NetworkState& state, NetworkView& 
     case Which::Tree:
     case Which::Map: {
       const int k = which == Which::Tree ? 0 : 1;
-      if (live && lastHeavy_[k].isValid() && lastHeavy_[k].elapsed() < kHeavyIntervalMs) return;
+      if (live && lastHeavy_[k].isValid() && lastHeavy_[k].elapsed() < heavyIntervalMs_[k]) return;
       lastHeavy_[k].start();
       ++heavyRefreshes_;
+      // The next live refresh waits twenty times what this one took, so a large network's tree
+      // or map costs the run no more than a twentieth of its time.
+      const struct Pace {
+        QElapsedTimer& since;
+        qint64& interval;
+        ~Pace() { interval = std::clamp<qint64>(since.elapsed() * 20, kHeavyIntervalMs, kSlowestHeavyIntervalMs); }
+      } pace{lastHeavy_[k], heavyIntervalMs_[k]};
       const bool ok = CollectHiddenActivities(state, view, activities_);
       if (!ok) {
         const QString why = NetworkFitsPatternSet(state) && state.NumHidden == 0 && state.NumPatterns > 0

@@ -329,6 +329,19 @@ TEST(PrincipalComponents, TwoUnitsAreTheSpaceItselfAndOneUnitALine) {
   EXPECT_EQ(single.Count, 2);
   ExpectVector(single.X, {0}, 0);
 
+  ActivityTable wide;
+  wide.Rows = 2;
+  wide.Cols = kMostComponentUnits + 1;
+  wide.Pattern = {1, 2};
+  wide.Values.assign(2 * static_cast<std::size_t>(wide.Cols), 0.5);
+  const ComponentMap tooMany = MapActivities(wide);
+  EXPECT_TRUE(tooMany.TooManyUnits);
+  EXPECT_EQ(tooMany.Count, 0);
+  EXPECT_TRUE(tooMany.Patterns.empty());
+  wide.Cols = kMostComponentUnits;
+  wide.Values.resize(2 * static_cast<std::size_t>(wide.Cols));
+  EXPECT_FALSE(MapActivities(wide).TooManyUnits);
+
   const ComponentMap withNan = MapActivities(Table({{0.2, 0.1, 0}, {std::nan(""), 0.3, 0}, {0.6, 0.2, 0}}));
   EXPECT_EQ(withNan.LeftOut, (std::vector<int>{2}));
   EXPECT_EQ(withNan.Patterns, (std::vector<int>{1, 3}));
