@@ -137,6 +137,7 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     return;
   }
   const std::vector<Placed> placed = Layout(size);
+  const auto span = [](int count) { return count == 1 ? QStringLiteral("1") : QStringLiteral("1-%1").arg(count); };
   for (const Placed& p : placed) {
     const Table& table = tables_[static_cast<std::size_t>(p.Table)];
     painter.setPen(Qt::black);
@@ -145,12 +146,9 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     painter.setFont(bold);
     painter.drawText(QRectF(0, p.Grid.top() - kTitleHeight - kLabelRoom * 0.5 + 2, size.width(), kTitleHeight),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("  %1: rows %2 1-%3, columns %4 1-%5, largest |w| %6")
-                         .arg(table.Title, table.RowName)
-                         .arg(table.Rows)
-                         .arg(table.ColName)
-                         .arg(table.Cols)
-                         .arg(ExploreNumber(table.Largest)));
+                     QStringLiteral("  %1: rows %2 %3, columns %4 %5, largest |w| %6")
+                         .arg(table.Title, table.RowName, span(table.Rows), table.ColName, span(table.Cols),
+                              ExploreNumber(table.Largest)));
     bold.setBold(false);
     painter.setFont(bold);
     if (ColourMap(p.Table)) {
