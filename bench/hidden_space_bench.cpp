@@ -65,7 +65,7 @@ void CollectActivities(benchmark::State& bm) {
 }  // namespace
 
 BENCHMARK(ClusterTreeOf)->Args({1797, 100})->Args({2000, 100})->Args({1797, 40})->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentsOf)->Args({1797, 100})->Args({3000, 100})->Args({1797, 40})->Args({1797, 300})->Args({3000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentsOf)->Args({1797, 100})->Args({3000, 100})->Args({1797, 40})->Args({1797, 300})->Unit(benchmark::kMillisecond);
 BENCHMARK(CollectActivities)->Unit(benchmark::kMillisecond);
 
 }  // namespace quorvel::bench
