@@ -114,13 +114,18 @@ void ClusterTreeView::Render(QPainter& painter, const QSize& size) const {
   }
   painter.drawText(QRectF(f.Left, f.Bottom + 24, f.Right - f.Left, 16), Qt::AlignCenter,
                    QStringLiteral("Mean Euclidean distance between the hidden-activity vectors of two clusters"));
+  painter.drawText(QRectF(6, 4, size.width() - 12, kTop - 8), Qt::AlignLeft | Qt::AlignVCenter, Title());
+  DrawColourLegend(painter, 6, size.height() - 20, size.width() - 6, colours_);
+}
+
+QString ClusterTreeView::Title() const {
+  const auto n = tree_.LeafOrder.size();
   QString title = QStringLiteral("Cluster tree of the hidden layer: %1 patterns, average linkage").arg(n);
   if (tree_.SampledFrom > 0)
     title += QStringLiteral(" (a sample of %1 of %2 patterns, seed %3)").arg(n).arg(tree_.SampledFrom).arg(kTreeSampleSeed);
   if (!tree_.LeftOut.empty())
     title += QStringLiteral("; %1 left out: their activities are no numbers").arg(tree_.LeftOut.size());
-  painter.drawText(QRectF(6, 4, size.width() - 12, kTop - 8), Qt::AlignLeft | Qt::AlignVCenter, title);
-  DrawColourLegend(painter, 6, size.height() - 20, size.width() - 6, colours_);
+  return title;
 }
 
 QString ClusterTreeView::ToolTipAt(QPointF point) const {

@@ -22,6 +22,8 @@ class ClusterTreeView : public ExploreView {
   // Shows that there is no network or no hidden layer to cluster.
   void Clear(const QString& why);
   const ClusterTree& Tree() const { return tree_; }
+  // The picture's title: how many patterns, whether a sample, how many left out.
+  QString Title() const;
 
   void Render(QPainter& painter, const QSize& size) const override;
   // The merges as rows of cluster, cluster, distance, size.

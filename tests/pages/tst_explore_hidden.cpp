@@ -108,6 +108,7 @@ class ExploreHiddenTest : public QObject {
   void receptiveFieldsOf784Inputs();
   void treeAndMapAgreeWithTheEngine();
   void noNumbersAreSaidNotDrawn();
+  void largeSetIsSampledAndSaysSo();
   void viewsFollowARunAndEndOnTheRecordedActivities();
   void numbersAsCsv();
   void picturesOfEachView_data();
@@ -376,6 +377,7 @@ void ExploreHiddenTest::noNumbersAreSaidNotDrawn() {
   const ClusterTreeView* tree = page->Learned()->Tree();
   QCOMPARE(tree->Tree().LeftOut, std::vector<int>{3});
   QCOMPARE(tree->Tree().LeafOrder, (std::vector<int>{1, 2, 4}));
+  QVERIFY2(tree->Title().endsWith("; 1 left out: their activities are no numbers"), qPrintable(tree->Title()));
   page->ShowView(Explore::ViewId::Map);
   QCOMPARE(page->Learned()->Map()->Map().LeftOut, std::vector<int>{3});
   QCOMPARE(page->Learned()->Map()->Map().Patterns, (std::vector<int>{1, 2, 4}));
@@ -391,6 +393,30 @@ void ExploreHiddenTest::noNumbersAreSaidNotDrawn() {
   page->RefreshViews();
   QVERIFY(tree->Tree().LeafOrder.empty());
   QVERIFY(tree->Tree().LeftOut.empty());
+}
+
+void ExploreHiddenTest::largeSetIsSampledAndSaysSo() {
+  Fixture f;
+  const int patterns = kMostTreeLeaves + 100;
+  std::string text = "1 2 2 " + std::to_string(patterns) + "\n";
+  for (int p = 0; p < patterns; ++p) text += std::to_string((p % 97) / 97.0) + " " + std::to_string((p % 89) / 89.0) + "\n";
+  for (int p = 0; p < patterns; ++p) text += p % 2 ? "1\n" : "0\n";
+  QVERIFY(f.Load(text));
+  f.state.NetworkType = std::string(kIntDev);
+  ApplyNetworkType(f.state);
+  f.state.InputHiddenWeights(1, 1) = 3;
+  f.state.InputHiddenWeights(2, 2) = -3;
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(Explore::ViewId::Tree);
+  const ClusterTreeView* tree = page->Learned()->Tree();
+  QCOMPARE(tree->Tree().SampledFrom, patterns);
+  QCOMPARE(static_cast<int>(tree->Tree().LeafOrder.size()), kMostTreeLeaves);
+  QVERIFY2(tree->Title().contains(QString("a sample of %1 of %2 patterns").arg(kMostTreeLeaves).arg(patterns)),
+           qPrintable(tree->Title()));
+  // The map takes every pattern.
+  page->ShowView(Explore::ViewId::Map);
+  QCOMPARE(static_cast<int>(page->Learned()->Map()->Map().Patterns.size()), patterns);
 }
 
 // During a run the tree follows the weights (recomputed at most once a second); when the run
