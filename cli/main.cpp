@@ -23,6 +23,7 @@
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
 #include "engine/csv.h"
+#include "engine/date_text.h"
 #include "engine/file_size_signal.h"
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
@@ -121,8 +122,8 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
     RecordNetworkResponses(state);
     ReportContext context;
     const std::time_t now = std::time(nullptr);
-    context.DateText = o.Date ? *o.Date : DateText(now);
-    context.TimeText = o.Time ? *o.Time : TimeText(now);
+    context.DateText = o.Date ? *o.Date : ReportDateText(now);
+    context.TimeText = o.Time ? *o.Time : ReportTimeText(now);
     context.Separators = separators;
     const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
