@@ -64,56 +64,101 @@ bool WriteAll(int fd, std::string_view bytes, int& error) {
 
 }  // namespace
 
-std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes) {
+WholeFileWriter::~WholeFileWriter() { Abandon(); }
+
+void WholeFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  fd_ = -1;
+  temporary_.clear();
+}
+
+std::optional<WholeFileError> WholeFileWriter::Open(const std::string& path) {
+  Abandon();
   // The system's calls would see the path only up to its first NUL: another file than the one named.
   if (path.find('\0') != std::string::npos) return WholeFileError{"the name cannot be used", "it contains a NUL character"};
-  const std::filesystem::path target = FinalTarget(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
+  target_ = FinalTarget(path);
+  folder_ = target_.parent_path();
+  if (folder_.empty()) folder_ = ".";
 
   // An existing file keeps its permission bits when it is replaced.
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
   const bool replacing = exists && S_ISREG(old.st_mode);
   if (exists && S_ISDIR(old.st_mode)) return Error("cannot replace the file", EISDIR);
   if (exists && !replacing) return WholeFileError{"cannot replace the file", "it is not a regular file"};
 
   int error = 0;
-  std::string temporary;
-  const int fd = CreateTemporary(folder, temporary, error);
-  if (fd < 0) return Error("cannot create a temporary file in \"" + folder.string() + "\"", error);
-
-  auto abandon = [&](std::string step, int code) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return Error(std::move(step), code);
-  };
+  fd_ = CreateTemporary(folder_, temporary_, error);
+  if (fd_ < 0) {
+    temporary_.clear();
+    return Error("cannot create a temporary file in \"" + folder_.string() + "\"", error);
+  }
   if (replacing) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon("cannot set the file's permissions", errno);
+    if (::fchmod(fd_, old.st_mode & 07777) != 0) {
+      error = errno;
+      Abandon();
+      return Error("cannot set the file's permissions", error);
+    }
     // Keep the owner and group too where the system allows it (as a rule only for root).
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       // Not allowed: the new file belongs to whoever saves it, as a newly created file would.
     }
   }
-  if (!WriteAll(fd, bytes, error)) return abandon("cannot write the file", error);
-  if (::fsync(fd) != 0) return abandon("cannot flush the file to disk", errno);
+  return std::nullopt;
+}
+
+std::optional<WholeFileError> WholeFileWriter::Append(std::string_view bytes) {
+  if (fd_ < 0) return WholeFileError{"cannot write the file", "it is not open"};
+  int error = 0;
+  if (!WriteAll(fd_, bytes, error)) {
+    Abandon();
+    return Error("cannot write the file", error);
+  }
+  return std::nullopt;
+}
+
+std::optional<WholeFileError> WholeFileWriter::Finish() {
+  if (fd_ < 0) return WholeFileError{"cannot write the file", "it is not open"};
+  if (::fsync(fd_) != 0) {
+    const int error = errno;
+    Abandon();
+    return Error("cannot flush the file to disk", error);
+  }
+  const int fd = fd_;
+  fd_ = -1;
   if (::close(fd) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
+    const int error = errno;
+    Abandon();
     return Error("cannot close the file", error);
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
+  return std::nullopt;
+}
+
+std::optional<WholeFileError> WholeFileWriter::Commit() {
+  if (fd_ >= 0)
+    if (auto failed = Finish()) return failed;
+  if (temporary_.empty()) return WholeFileError{"cannot replace the file", "nothing was written"};
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    Abandon();
     return Error("cannot replace the file", error);
   }
+  temporary_.clear();
   // Make the rename itself durable; the new file is complete and in place whatever this gives.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
   return std::nullopt;
+}
+
+std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes) {
+  WholeFileWriter writer;
+  if (auto failed = writer.Open(path)) return failed;
+  if (auto failed = writer.Append(bytes)) return failed;
+  return writer.Commit();
 }
 
 }  // namespace quorvel
