@@ -23,7 +23,7 @@ enum Code {
   kType = 256, kHidden, kDirect, kNoDirect, kFixedOrder, kRandomOrder, kFreeze, kNoFreeze, kRate, kHit, kEpochs,
   kNoMaxEpochs, kNoAllHits, kPrint, kWeightMax, kWeightMin, kWeightSign, kThresholdMax, kThresholdMin,
   kThresholdSign, kSeed, kRuns, kJobs, kJson, kRequireAllHits, kReport, kSections, kDate, kTime, kHistory,
-  kNoProgress, kMerge,
+  kNoProgress, kMerge, kTest,
 };
 
 const option kLongOptions[] = {
@@ -59,6 +59,7 @@ const option kLongOptions[] = {
     {"history", required_argument, nullptr, kHistory},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"merge-summaries", no_argument, nullptr, kMerge},
+    {"test", required_argument, nullptr, kTest},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -218,6 +219,7 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
         case kHistory: o.HistoryFile = optarg; break;
         case kNoProgress: o.Progress = false; break;
         case kMerge: o.Merge = true; break;
+      case kTest: o.TestFile = optarg; break;
         default: break;
       }
     return true;
@@ -256,6 +258,7 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     return bad("history", *o.HistoryFile, "is the pattern file");
   if (o.ReportFile && o.HistoryFile && same(*o.ReportFile, *o.HistoryFile))
     return bad("history", *o.HistoryFile, "is the report file");
+  if (o.Runs && o.TestFile) return bad("test", *o.TestFile, "cannot be used with --runs (it tests one network)");
   if (o.Runs && (o.ReportFile || o.HistoryFile))
     return bad(o.ReportFile ? "report" : "history", o.ReportFile ? *o.ReportFile : *o.HistoryFile,
                "cannot be used with --runs (it describes one network)");
@@ -314,6 +317,11 @@ Output:
       --date=TEXT            the report's date of analysis (default today, in the locale's form)
       --time=TEXT            the report's time of analysis (default now)
       --history=FILE         write the SSE history as CSV
+      --test=TEST.net        after training, test the network on the patterns of TEST.net
+                             (as the generalisation page's test): total SSE, hits and misses,
+                             and where the targets are classes (one 1 among 0s, or a single
+                             0/1 output) the accuracy, with the confusion table in --json.
+                             --report still describes the training patterns
       --require-all-hits     exit with status 1 unless every run reached all hits
       --merge-summaries      read --runs --json summaries (files, or standard input) and print
                              the summary of all their runs together

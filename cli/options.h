@@ -43,6 +43,7 @@ struct Options {
   ReportSections Sections{false, true, true, true, true, false, false};  // the save page's ticks
   std::optional<std::string> Date, Time;   // --date, --time
   std::optional<std::string> HistoryFile;  // --history
+  std::optional<std::string> TestFile;     // --test: after training, test on these patterns
   bool Progress = true;                    // --no-progress clears it
   std::vector<std::string> MergeFiles;     // --merge-summaries FILE...
   bool Merge = false;

@@ -27,6 +27,7 @@ SetupResult PrepareFreshStart(NetworkState& state, const Options& options) {
     return result;
   }
   state.PatternFileName = name;
+  result.Notice = LeftoverValuesNotice(read.LeftoverValues);
 
   // The load-file page's next-page step and the setup page's load.
   state.FreshStart = true;

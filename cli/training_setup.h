@@ -11,6 +11,7 @@ namespace quorvel::cli {
 struct SetupResult {
   bool Ok = false;
   std::string Message;  // on failure: what to print on standard error (without the program name)
+  std::string Notice;   // on success: a line about the file to print on standard error, or empty
 };
 
 // Reads the pattern file, builds the network as the setup page's load does, applies the options
