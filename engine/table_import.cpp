@@ -507,7 +507,7 @@ class PatternFileWriter {
         if (!first) buffer_ += ' ';
         AppendNumber(buffer_, Scaled(v[k], targetScales[static_cast<std::size_t>(k)]));
       }
-      for (std::size_t k = 0; k < rows.ClassNames.size(); ++k, first = false) {
+      for (std::size_t k = 0; rows.ClassOutputs && k < rows.ClassNames.size(); ++k, first = false) {
         if (!first) buffer_ += ' ';
         buffer_ += static_cast<std::size_t>(rows.Class[r]) == k ? '1' : '0';
       }
@@ -558,10 +558,11 @@ std::string SummaryText(const ImportRows& rows, const ImportSettings& settings, 
   }
   for (int k = 0; k < rows.NumTargets; ++k) {
     const ColumnScale& c = targetScales[static_cast<std::size_t>(k)];
-    s << "target\t" << rows.TargetColumns[static_cast<std::size_t>(k)] << "\t" << rows.TargetNames[static_cast<std::size_t>(k)]
+    s << "target\t" << (rows.TargetColumns.empty() ? rows.NumInputs + k + 1 : rows.TargetColumns[static_cast<std::size_t>(k)])
+      << "\t" << rows.TargetNames[static_cast<std::size_t>(k)]
       << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor) << (c.Constant ? "\tconstant" : "") << "\n";
   }
-  if (!rows.ClassNames.empty()) {
+  if (!rows.ClassNames.empty() && rows.ClassOutputs) {
     s << "classes\t" << rows.ClassColumn << "\t" << rows.ClassColumnName << "\n";
     s << "# class\toutput\tlabel\n";
     for (std::size_t k = 0; k < rows.ClassNames.size(); ++k)
@@ -716,10 +717,13 @@ std::optional<GeneratedSet> GeneratedSetFromName(std::string_view name) {
 ImportRows GenerateSet(GeneratedSet set, int count, double noise, std::uint64_t seed) {
   ImportRows rows;
   rows.NumInputs = 2;
+  rows.NumTargets = 1;
   rows.InputNames = {"x", "y"};
+  rows.TargetNames = {"class"};
   rows.ClassNames = {"0", "1"};
+  rows.ClassOutputs = false;
   rows.Rows = rows.RowsRead = static_cast<std::size_t>(std::max(count, 0));
-  rows.Values.reserve(rows.Rows * 2);
+  rows.Values.reserve(rows.Rows * 3);
   rows.Class.reserve(rows.Rows);
   SeededNumbers numbers(seed);
   constexpr double pi = std::numbers::pi;
@@ -777,6 +781,7 @@ ImportRows GenerateSet(GeneratedSet set, int count, double noise, std::uint64_t 
     y += noise * numbers.Normal();
     // In 0..1, to six decimals, so the file reads the same wherever the libm's last digit differs.
     for (double v : {x, y}) rows.Values.push_back(std::round(std::clamp((v - lo) / span, 0.0, 1.0) * 1e6) / 1e6);
+    rows.Values.push_back(c);
     rows.Class.push_back(c);
   }
   return rows;

@@ -59,8 +59,11 @@ struct ImportRows {
   std::vector<ColumnScale> FixedInputScales, FixedTargetScales;
   std::size_t Rows = 0;
   std::size_t RowsRead = 0, RowsDropped = 0;
+  // Whether each class has an output of its own (a table's class column); false where the
+  // classes only steer the split (a generated set, whose single target is the class).
+  bool ClassOutputs = true;
   int Width() const { return NumInputs + NumTargets; }
-  int NumOutputs() const { return NumTargets + static_cast<int>(ClassNames.size()); }
+  int NumOutputs() const { return NumTargets + (ClassOutputs ? static_cast<int>(ClassNames.size()) : 0); }
 };
 
 // What an import did, for the summary file and the command's report.

@@ -470,17 +470,19 @@ TEST_P(Generated, HasTheAskedSizeHalfOfEachClassInsideTheSquareAndRepeatsFromIts
   const GeneratedSet set = GetParam();
   const ImportRows a = GenerateSet(set, 101, 0.05, 7);
   ASSERT_EQ(a.Rows, 101u);
-  ASSERT_EQ(a.Values.size(), 202u);
+  ASSERT_EQ(a.Values.size(), 303u);  // x, y and the target of each point
+  EXPECT_EQ(a.NumOutputs(), 1);
   EXPECT_EQ(std::count(a.Class.begin(), a.Class.end(), 0), 51);
-  for (double v : a.Values) {
-    EXPECT_GE(v, 0.0);
-    EXPECT_LE(v, 1.0);
+  for (std::size_t r = 0; r < a.Rows; ++r) {
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_GE(a.Values[3 * r + k], 0.0);
+      EXPECT_LE(a.Values[3 * r + k], 1.0);
+    }
+    EXPECT_EQ(a.Values[3 * r + 2], a.Class[r]);
   }
   const ImportRows b = GenerateSet(set, 101, 0.05, 7);
   EXPECT_EQ(a.Values, b.Values);
   EXPECT_NE(a.Values, GenerateSet(set, 101, 0.05, 8).Values);
-  // The two classes are apart: their mean points differ, or (circles, quadrants, spirals, whose
-  // classes share a centre) their mean distances from the centre or their quadrant signs do.
   EXPECT_EQ(GeneratedSetFromName(GeneratedSetName(set)), set);
 }
 
@@ -498,14 +500,14 @@ TEST(Generated, ClassesLieWhereTheSetPutsThem) {
   const ImportRows circles = GenerateSet(GeneratedSet::Circles, 40, 0.0, 1);
   const ImportRows quadrants = GenerateSet(GeneratedSet::XorQuadrants, 40, 0.0, 1);
   for (std::size_t r = 0; r < 40; ++r) {
-    const double cx = circles.Values[2 * r] - 0.5, cy = circles.Values[2 * r + 1] - 0.5;
+    const double cx = circles.Values[3 * r] - 0.5, cy = circles.Values[3 * r + 1] - 0.5;
     EXPECT_NEAR(std::hypot(cx, cy) * 3.0, circles.Class[r] == 0 ? 1.0 : 0.5, 1e-5);
-    const double qx = quadrants.Values[2 * r] - 0.5, qy = quadrants.Values[2 * r + 1] - 0.5;
+    const double qx = quadrants.Values[3 * r] - 0.5, qy = quadrants.Values[3 * r + 1] - 0.5;
     EXPECT_EQ((qx > 0) != (qy > 0), quadrants.Class[r] == 1);
   }
   const ImportRows g = GenerateSet(GeneratedSet::Gaussians, 400, 0.0, 1);
   int wrongSide = 0;
-  for (std::size_t r = 0; r < 400; ++r) wrongSide += (g.Values[2 * r] + g.Values[2 * r + 1] > 1.0) != (g.Class[r] == 1);
+  for (std::size_t r = 0; r < 400; ++r) wrongSide += (g.Values[3 * r] + g.Values[3 * r + 1] > 1.0) != (g.Class[r] == 1);
   EXPECT_LT(wrongSide, 20);
 }
 
