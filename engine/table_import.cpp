@@ -1,20 +1,27 @@
 #include "engine/table_import.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/network_state.h"
+#include "engine/repeated_runs.h"
 #include "engine/whole_file.h"
+#include "engine/worker_pool.h"
 
 namespace quorvel {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Quoted(std::string_view text) {
   std::string shown(text.substr(0, 60));
@@ -193,6 +200,7 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
     return out;
   };
 
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const TableFormat format = SniffTableFormat(text, settings.Format);
   TableCursor cursor(text, format.Separator);
   std::vector<std::string_view> fields;
@@ -202,8 +210,12 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
   }
   const std::size_t columns = fields.size();
   std::vector<std::string> names;
+  // Where the rows of data begin, and the number of the first.
+  std::size_t dataStart = 0, firstDataRow = 1;
   if (format.Header) {
     for (const std::string_view f : fields) names.emplace_back(Trim(f));
+    dataStart = cursor.Position();
+    firstDataRow = cursor.NextRowNumber();
     if (!cursor.NextRow(fields)) {
       if (!cursor.Error().empty()) return refuse(name + ": " + cursor.Error());
       return refuse(name + ": the table has a header row but no rows of data");
@@ -300,79 +312,166 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
   for (int c : targets) rows.TargetNames.push_back(format.Header ? names[c - 1] : std::string{});
   if (classColumn != 0 && format.Header) rows.ClassColumnName = names[classColumn - 1];
 
-  // The tables are sized once, for as many rows as the text has lines, so that they never grow
-  // (a growing table would for a moment need half as much again).
+  // Where each kept column's value goes in a row, or -1 (ignored or the class column).
   const std::size_t width = inputs.size() + targets.size();
-  const std::size_t lineBound = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::vector<int> slot(columns, -1);
+  for (std::size_t k = 0; k < inputs.size(); ++k) slot[inputs[k] - 1] = static_cast<int>(k);
+  for (std::size_t k = 0; k < targets.size(); ++k) slot[targets[k] - 1] = static_cast<int>(inputs.size() + k);
+
+  // The rows are read in pieces on several threads where no field is quoted (so every line end
+  // ends a row); each piece writes its rows into the table from the first row it may hold, and
+  // the pieces are closed up afterwards. The table is sized once, for as many rows as the text
+  // has lines, so it never grows (a growing table would for a moment need half as much again).
+  struct Piece {
+    std::size_t Begin = 0, End = 0;  // bytes of the text
+    std::size_t FirstRow = 1;        // number of its first line
+    std::size_t Slot = 0;            // first row of the table it may fill
+    std::size_t Rows = 0, Read = 0, Dropped = 0;
+    std::string Error;
+    std::size_t ErrorRow = 0;
+    std::vector<ClassLabel> Labels;  // in the order they first appear, with their first rows
+    std::vector<std::size_t> LabelRows;
+  };
+  const std::string_view data = text.substr(dataStart);
+  const bool quoted = data.find('"') != std::string_view::npos;
+  const int threads = quoted ? 1 : std::clamp(ProcessorCount(), 1, 8);
+  const std::size_t pieceBytes = std::max<std::size_t>(std::size_t{1} << 20, data.size() / (static_cast<std::size_t>(threads) * 4) + 1);
+  std::vector<Piece> pieces;
+  std::size_t lineBound = 0;
+  for (std::size_t at = dataStart, row = firstDataRow; at < text.size() || pieces.empty();) {
+    Piece piece;
+    piece.Begin = at;
+    piece.FirstRow = row;
+    std::size_t end = text.size();
+    if (!quoted && text.size() - at > pieceBytes) {
+      const std::size_t nl = text.find('\n', at + pieceBytes);
+      end = nl == std::string_view::npos ? text.size() : nl + 1;
+    }
+    piece.End = end;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                           text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    // A piece ends just after a line end, so it holds at most as many rows as line ends; the
+    // last may end without one.
+    piece.Slot = lineBound;
+    lineBound += end == text.size() ? lines + 1 : lines;
+    row += lines;
+    at = end;
+    pieces.push_back(std::move(piece));
+    if (at >= text.size()) break;
+  }
   const std::uint64_t needed = static_cast<std::uint64_t>(lineBound) * (width * sizeof(double) + 4);
   if (text.size() + needed > settings.MemoryBytes)
     return refuse(name + ": the table is larger than memory allows: its rows would need " + MemorySizeText(needed) +
                   " beside the table's " + MemorySizeText(text.size()) + ", but the program can be given at most " +
                   MemorySizeText(settings.MemoryBytes));
   try {
-    rows.Values.reserve(lineBound * width);
-    if (classColumn != 0) rows.Class.reserve(lineBound);
+    rows.Values.resize(lineBound * width);
+    if (classColumn != 0) rows.Class.resize(lineBound);
   } catch (const std::bad_alloc&) {
     return refuse(name + ": the table is larger than memory allows");
   }
 
-  // Where each kept column's value goes in a row, or -1 (ignored or the class column).
-  std::vector<int> slot(columns, -1);
-  for (std::size_t k = 0; k < inputs.size(); ++k) slot[inputs[k] - 1] = static_cast<int>(k);
-  for (std::size_t k = 0; k < targets.size(); ++k) slot[targets[k] - 1] = static_cast<int>(inputs.size() + k);
+  auto readPiece = [&](Piece& piece) {
+    TableCursor rowsOf(text.substr(0, piece.End), format.Separator, piece.Begin, piece.FirstRow);
+    std::vector<std::string_view> cells;
+    std::unordered_map<std::string, std::int32_t> labelIds;
+    double* out = rows.Values.data() + piece.Slot * width;
+    std::int32_t* classOut = classColumn != 0 ? rows.Class.data() + piece.Slot : nullptr;
+    auto fail = [&](std::string message) {
+      piece.Error = std::move(message);
+      piece.ErrorRow = rowsOf.Row();
+    };
+    while (rowsOf.NextRow(cells)) {
+      ++piece.Read;
+      const std::string rowText = "row " + std::to_string(rowsOf.Row());
+      if (cells.size() != columns)
+        return fail(name + ": " + rowText + " has " + std::to_string(cells.size()) +
+                    (cells.size() == 1 ? " column" : " columns") + ", but the first row has " + std::to_string(columns));
+      bool drop = false;
+      for (std::size_t c = 0; c < columns && !drop; ++c) {
+        if (roles[c] == ColumnRole::Ignore) continue;
+        const std::string_view cell = cells[c];
+        // Most cells are numbers: read them first and look for a missing value only when that fails.
+        std::optional<double> v;
+        if (roles[c] != ColumnRole::Classes) v = ReadCellNumber(cell, format.DecimalComma);
+        if (!v && IsMissingCell(cell)) {
+          if (settings.DropMissing) {
+            drop = true;
+            break;
+          }
+          return fail(name + ": " + rowText + ", " + columnText(static_cast<int>(c + 1)) +
+                      (Trim(cell).empty() ? ": the cell is empty" : ": the cell holds " + Quoted(Trim(cell))) +
+                      " (--missing=drop drops such rows)");
+        }
+        if (roles[c] == ColumnRole::Classes) continue;
+        if (!v)
+          return fail(name + ": " + rowText + ", " + columnText(static_cast<int>(c + 1)) + ": " + Quoted(Trim(cell)) +
+                      " is not a number" + (format.DecimalComma ? " (read with a decimal comma)" : ""));
+        if (roles[c] == ColumnRole::Target && !settings.ScaleTargets && rows.FixedTargetScales.empty() &&
+            !(*v >= 0.0 && *v <= 1.0))
+          return fail(name + ": " + rowText + ", " + columnText(static_cast<int>(c + 1)) + ": the target " +
+                      Quoted(Trim(cell)) +
+                      " is outside 0..1, which no unit reaches (--scale-targets maps the column to 0..1)");
+        out[slot[c]] = *v;
+      }
+      if (drop) {
+        ++piece.Dropped;
+        continue;
+      }
+      if (classOut != nullptr) {
+        const std::string label(Trim(cells[static_cast<std::size_t>(classColumn - 1)]));
+        auto [it, added] = labelIds.try_emplace(label, static_cast<std::int32_t>(piece.Labels.size()));
+        if (added) {
+          piece.Labels.push_back({label, ReadCellNumber(label, format.DecimalComma)});
+          piece.LabelRows.push_back(rowsOf.Row());
+        }
+        *classOut++ = it->second;
+      }
+      out += width;
+      ++piece.Rows;
+    }
+    if (!rowsOf.Error().empty()) fail(name + ": " + rowsOf.Error());
+  };
+  std::atomic<std::size_t> nextPiece{0};
+  WorkerPool::Shared().RunOnThreads(threads, [&] {
+    for (std::size_t k; (k = nextPiece.fetch_add(1)) < pieces.size();) readPiece(pieces[k]);
+  });
 
+  // The first refusal in the table's order, as reading it row by row would meet it.
+  for (const Piece& piece : pieces)
+    if (!piece.Error.empty()) return refuse(piece.Error);
+
+  // Close up the pieces and give the classes one number each, in the order they first appear.
   std::vector<ClassLabel> labels;
   std::unordered_map<std::string, std::int32_t> labelIds;
   std::vector<std::size_t> firstRowOfLabel;
-  std::vector<double> row(width);
-  do {
-    ++rows.RowsRead;
-    if (fields.size() != columns)
-      return refuse(name + ": row " + std::to_string(cursor.Row()) + " has " + std::to_string(fields.size()) +
-                    (fields.size() == 1 ? " column" : " columns") + ", but the first row has " + std::to_string(columns));
-    bool drop = false;
-    for (std::size_t c = 0; c < columns && !drop; ++c) {
-      if (roles[c] == ColumnRole::Ignore) continue;
-      const std::string_view cell = fields[c];
-      if (IsMissingCell(cell)) {
-        if (settings.DropMissing) {
-          drop = true;
-          break;
-        }
-        return refuse(name + ": row " + std::to_string(cursor.Row()) + ", " + columnText(static_cast<int>(c + 1)) +
-                      (Trim(cell).empty() ? ": the cell is empty" : ": the cell holds " + Quoted(Trim(cell))) +
-                      " (--missing=drop drops such rows)");
-      }
-      if (roles[c] == ColumnRole::Classes) continue;
-      const std::optional<double> v = ReadCellNumber(cell, format.DecimalComma);
-      if (!v)
-        return refuse(name + ": row " + std::to_string(cursor.Row()) + ", " + columnText(static_cast<int>(c + 1)) +
-                      ": " + Quoted(Trim(cell)) + " is not a number" +
-                      (format.DecimalComma ? " (read with a decimal comma)" : ""));
-      if (roles[c] == ColumnRole::Target && !settings.ScaleTargets && rows.FixedTargetScales.empty() &&
-          !(*v >= 0.0 && *v <= 1.0))
-        return refuse(name + ": row " + std::to_string(cursor.Row()) + ", " + columnText(static_cast<int>(c + 1)) +
-                      ": the target " + Quoted(Trim(cell)) +
-                      " is outside 0..1, which no unit reaches (--scale-targets maps the column to 0..1)");
-      row[static_cast<std::size_t>(slot[c])] = *v;
-    }
-    if (drop) {
-      ++rows.RowsDropped;
-      continue;
+  std::size_t filled = 0;
+  for (Piece& piece : pieces) {
+    if (piece.Slot != filled) {
+      std::memmove(rows.Values.data() + filled * width, rows.Values.data() + piece.Slot * width,
+                   piece.Rows * width * sizeof(double));
+      if (classColumn != 0)
+        std::memmove(rows.Class.data() + filled, rows.Class.data() + piece.Slot, piece.Rows * sizeof(std::int32_t));
     }
     if (classColumn != 0) {
-      const std::string label(Trim(fields[static_cast<std::size_t>(classColumn - 1)]));
-      auto [it, added] = labelIds.try_emplace(label, static_cast<std::int32_t>(labels.size()));
-      if (added) {
-        labels.push_back({label, ReadCellNumber(label, format.DecimalComma)});
-        firstRowOfLabel.push_back(cursor.Row());
+      std::vector<std::int32_t> global(piece.Labels.size());
+      for (std::size_t k = 0; k < piece.Labels.size(); ++k) {
+        auto [it, added] = labelIds.try_emplace(piece.Labels[k].Text, static_cast<std::int32_t>(labels.size()));
+        if (added) {
+          labels.push_back(piece.Labels[k]);
+          firstRowOfLabel.push_back(piece.LabelRows[k]);
+        }
+        global[k] = it->second;
       }
-      rows.Class.push_back(it->second);
+      for (std::size_t r = filled; r < filled + piece.Rows; ++r) rows.Class[r] = global[static_cast<std::size_t>(rows.Class[r])];
     }
-    rows.Values.insert(rows.Values.end(), row.begin(), row.end());
-    ++rows.Rows;
-  } while (cursor.NextRow(fields));
-  if (!cursor.Error().empty()) return refuse(name + ": " + cursor.Error());
+    filled += piece.Rows;
+    rows.RowsRead += piece.Read;
+    rows.RowsDropped += piece.Dropped;
+  }
+  rows.Rows = filled;
+  rows.Values.resize(filled * width);
+  if (classColumn != 0) rows.Class.resize(filled);
   if (rows.Rows == 0) return refuse(name + ": every row was dropped for an empty or NA cell");
 
   if (classColumn != 0) {
@@ -433,39 +532,44 @@ std::vector<bool> ChooseTestRows(const ImportRows& rows, double fraction, std::u
 
 std::vector<ColumnScale> ComputeScales(const ImportRows& rows, const std::vector<bool>& use, InputScaling scaling,
                                        int firstColumn, int count) {
-  std::vector<ColumnScale> scales(static_cast<std::size_t>(count));
-  if (scaling == InputScaling::None) return scales;
+  const std::size_t n = static_cast<std::size_t>(count);
+  std::vector<ColumnScale> scales(n);
+  if (scaling == InputScaling::None || n == 0) return scales;
   const std::size_t width = static_cast<std::size_t>(rows.Width());
-  for (int k = 0; k < count; ++k) {
-    const std::size_t c = static_cast<std::size_t>(firstColumn + k);
-    double lo = INFINITY, hi = -INFINITY, sum = 0.0;
-    std::size_t n = 0;
-    for (std::size_t r = 0; r < rows.Rows; ++r)
-      if (use[r]) {
-        const double v = rows.Values[r * width + c];
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        sum += v;
-        ++n;
-      }
-    ColumnScale& s = scales[static_cast<std::size_t>(k)];
-    if (n == 0 || lo == hi) {
-      s = {n == 0 ? 0.0 : lo, 1.0, true};
-      continue;
+  // Row by row, as the values lie in memory: every column's least, greatest and sum at once.
+  std::vector<double> lo(n, INFINITY), hi(n, -INFINITY), sum(n, 0.0), squares(n, 0.0);
+  std::size_t used = 0;
+  for (std::size_t r = 0; r < rows.Rows; ++r) {
+    if (!use[r]) continue;
+    ++used;
+    const double* v = rows.Values.data() + r * width + firstColumn;
+    for (std::size_t k = 0; k < n; ++k) {
+      lo[k] = std::min(lo[k], v[k]);
+      hi[k] = std::max(hi[k], v[k]);
+      sum[k] += v[k];
     }
-    if (scaling == InputScaling::MinMax) {
-      s = {lo, hi - lo, false};
+  }
+  std::vector<double> mean(n);
+  for (std::size_t k = 0; k < n; ++k) mean[k] = used ? sum[k] / static_cast<double>(used) : 0.0;
+  if (scaling == InputScaling::ZScore)
+    for (std::size_t r = 0; r < rows.Rows; ++r) {
+      if (!use[r]) continue;
+      const double* v = rows.Values.data() + r * width + firstColumn;
+      for (std::size_t k = 0; k < n; ++k) {
+        const double d = v[k] - mean[k];
+        squares[k] += d * d;
+      }
+    }
+  for (std::size_t k = 0; k < n; ++k) {
+    ColumnScale& s = scales[k];
+    if (used == 0 || lo[k] == hi[k]) {
+      s = {used == 0 ? 0.0 : lo[k], 1.0, true};
+    } else if (scaling == InputScaling::MinMax) {
+      s = {lo[k], hi[k] - lo[k], false};
     } else {
-      const double mean = sum / static_cast<double>(n);
-      double squares = 0.0;
-      for (std::size_t r = 0; r < rows.Rows; ++r)
-        if (use[r]) {
-          const double d = rows.Values[r * width + c] - mean;
-          squares += d * d;
-        }
       // The standard deviation of the training rows themselves (divided by n, not n - 1).
-      s = {mean, std::sqrt(squares / static_cast<double>(n)), false};
-      if (!(s.Divisor > 0.0)) s = {mean, 1.0, true};
+      s = {mean[k], std::sqrt(squares[k] / static_cast<double>(used)), false};
+      if (!(s.Divisor > 0.0)) s = {mean[k], 1.0, true};
     }
   }
   return scales;
@@ -473,7 +577,9 @@ std::vector<ColumnScale> ComputeScales(const ImportRows& rows, const std::vector
 
 namespace {
 
-// Writes one pattern file of the rows where `pick(r)` holds, in pieces as they are made.
+// Writes one pattern file of the rows of one side of the split, in pieces as they are made:
+// blocks of rows are turned into text on several threads, a round of blocks at a time, and
+// written in order, so the text in hand never exceeds a round's blocks.
 class PatternFileWriter {
  public:
   std::optional<WholeFileError> Write(WholeFileWriter& file, const std::string& path, const ImportRows& rows,
@@ -481,53 +587,99 @@ class PatternFileWriter {
                                       const std::vector<ColumnScale>& inputScales,
                                       const std::vector<ColumnScale>& targetScales) {
     if (auto e = file.Open(path)) return e;
-    std::size_t count = 0;
-    for (std::size_t r = 0; r < rows.Rows; ++r) count += isTest[r] == test;
-    buffer_.clear();
-    buffer_.reserve(kPiece + 4096);
-    buffer_ += std::to_string(rows.NumOutputs()) + " " + std::to_string(hidden) + " " + std::to_string(rows.NumInputs) +
-               " " + std::to_string(count) + "\n";
+    std::vector<std::size_t> picked;
+    for (std::size_t r = 0; r < rows.Rows; ++r)
+      if (isTest[r] == test) picked.push_back(r);
+    std::string head = std::to_string(rows.NumOutputs()) + " " + std::to_string(hidden) + " " +
+                       std::to_string(rows.NumInputs) + " " + std::to_string(picked.size()) + "\n";
+    if (auto e = file.Append(head)) return e;
     const std::size_t width = static_cast<std::size_t>(rows.Width());
-    for (std::size_t r = 0; r < rows.Rows; ++r) {
-      if (isTest[r] != test) continue;
+    auto inputs = [&](std::size_t r, std::string& out) {
       const double* v = rows.Values.data() + r * width;
       for (int k = 0; k < rows.NumInputs; ++k) {
-        if (k) buffer_ += ' ';
-        AppendNumber(buffer_, Scaled(v[k], inputScales[static_cast<std::size_t>(k)]));
-        if (buffer_.size() > kPiece)
-          if (auto e = Flush(file)) return e;
+        if (k) out += ' ';
+        AppendNumber(out, Scaled(v[k], inputScales[static_cast<std::size_t>(k)]));
       }
-      buffer_ += '\n';
-    }
-    for (std::size_t r = 0; r < rows.Rows; ++r) {
-      if (isTest[r] != test) continue;
+      out += '\n';
+    };
+    auto targets = [&](std::size_t r, std::string& out) {
       const double* v = rows.Values.data() + r * width + rows.NumInputs;
       bool first = true;
       for (int k = 0; k < rows.NumTargets; ++k, first = false) {
-        if (!first) buffer_ += ' ';
-        AppendNumber(buffer_, Scaled(v[k], targetScales[static_cast<std::size_t>(k)]));
+        if (!first) out += ' ';
+        AppendNumber(out, Scaled(v[k], targetScales[static_cast<std::size_t>(k)]));
       }
       for (std::size_t k = 0; rows.ClassOutputs && k < rows.ClassNames.size(); ++k, first = false) {
-        if (!first) buffer_ += ' ';
-        buffer_ += static_cast<std::size_t>(rows.Class[r]) == k ? '1' : '0';
+        if (!first) out += ' ';
+        out += static_cast<std::size_t>(rows.Class[r]) == k ? '1' : '0';
       }
-      buffer_ += '\n';
-      if (buffer_.size() > kPiece)
-        if (auto e = Flush(file)) return e;
-    }
-    if (auto e = Flush(file)) return e;
+      out += '\n';
+    };
+    if (auto e = WriteRows(file, picked, static_cast<std::size_t>(rows.NumInputs), inputs)) return e;
+    if (auto e = WriteRows(file, picked, static_cast<std::size_t>(rows.NumOutputs()), targets)) return e;
     return file.Finish();
   }
 
  private:
-  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 19;
   static double Scaled(double v, const ColumnScale& s) { return s.Constant ? 0.0 : (v - s.Offset) / s.Divisor; }
-  std::optional<WholeFileError> Flush(WholeFileWriter& file) {
-    auto e = file.Append(buffer_);
-    buffer_.clear();
-    return e;
+
+  template <class Format>
+  std::optional<WholeFileError> WriteRows(WholeFileWriter& file, const std::vector<std::size_t>& picked,
+                                          std::size_t valuesPerRow, const Format& format) {
+    // About a block's worth of text per block (a number takes at most 24 characters and a blank).
+    const std::size_t perRow = 25 * std::max<std::size_t>(valuesPerRow, 1);
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockBytes / perRow);
+    const std::size_t threads = static_cast<std::size_t>(std::clamp(ProcessorCount(), 1, 8));
+    for (auto& set : blocks_) set.resize(threads);
+    auto roundAt = [&](std::size_t first) {
+      return std::min(threads, (picked.size() - first + rowsPerBlock - 1) / rowsPerBlock);
+    };
+    // Turns one round of blocks, from row `first`, into the texts of block set `which`.
+    auto formatRound = [&](int which, std::size_t first, std::size_t round) {
+      std::atomic<std::size_t> next{0};
+      WorkerPool::Shared().RunOnThreads(static_cast<int>(round), [&] {
+        for (std::size_t b; (b = next.fetch_add(1)) < round;) {
+          std::string& out = blocks_[which][b];
+          out.clear();
+          out.reserve(rowsPerBlock * perRow + 64);
+          const std::size_t from = first + b * rowsPerBlock;
+          const std::size_t to = std::min(picked.size(), from + rowsPerBlock);
+          for (std::size_t k = from; k < to; ++k) format(picked[k], out);
+        }
+      });
+    };
+    // The next round is made while this one is written: the disk and the processors both work.
+    std::size_t first = 0;
+    std::size_t round = roundAt(first);
+    int current = 0;
+    if (round > 0) formatRound(current, first, round);
+    while (round > 0) {
+      const std::size_t nextFirst = std::min(picked.size(), first + round * rowsPerBlock);
+      const std::size_t nextRound = roundAt(nextFirst);
+      std::exception_ptr failure;
+      std::thread maker;
+      if (nextRound > 0)
+        maker = std::thread([&, nextFirst, nextRound, other = 1 - current] {
+          try {
+            formatRound(other, nextFirst, nextRound);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        });
+      std::optional<WholeFileError> written;
+      for (std::size_t b = 0; b < round && !written; ++b) written = file.Append(blocks_[current][b]);
+      if (maker.joinable()) maker.join();
+      if (written) return written;
+      if (failure) std::rethrow_exception(failure);
+      current = 1 - current;
+      first = nextFirst;
+      round = nextRound;
+    }
+    return std::nullopt;
   }
-  std::string buffer_;
+
+  std::vector<std::string> blocks_[2];
 };
 
 std::string_view ScalingName(InputScaling s) {
@@ -680,17 +832,17 @@ ImportOutcome WriteImport(ImportRows& rows, const ImportSettings& settings, cons
 
 ImportOutcome ImportTable(const std::string& tablePath, const ImportSettings& settings, const std::string& output) {
   ImportOutcome out;
-  std::string text;
+  TableBytes text;
   if (std::string e = ReadTableText(tablePath, text, settings.MemoryBytes); !e.empty()) {
     out.Message = e;
     return out;
   }
   const std::string name = tablePath == "-" ? "standard input" : tablePath;
   ImportRows rows;
-  ImportOutcome read = TableRows(text, name, settings, rows);
+  ImportOutcome read = TableRows(text.View(), name, settings, rows);
   if (!read.Ok) return read;
   // The text is no longer needed: let it go before the files are made.
-  std::string().swap(text);
+  text.Clear();
   ImportOutcome written = WriteImport(rows, settings, output, name);
   written.Notes.insert(written.Notes.begin(), read.Notes.begin(), read.Notes.end());
   return written;

@@ -6,12 +6,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "engine/number_text.h"
 #include "engine/table_memory.h"
+#include "engine/worker_pool.h"
 
 namespace quorvel {
 namespace {
@@ -34,6 +36,9 @@ std::string_view Trimmed(std::string_view s) {
 TableCursor::TableCursor(std::string_view text, char separator) : text_(text), separator_(separator) {
   if (text_.starts_with(kByteOrderMark)) text_.remove_prefix(kByteOrderMark.size());
 }
+
+TableCursor::TableCursor(std::string_view text, char separator, std::size_t start, std::size_t firstRow)
+    : text_(text), pos_(start), separator_(separator), nextRow_(firstRow) {}
 
 bool TableCursor::NextRow(std::vector<std::string_view>& fields) {
   const std::size_t n = text_.size();
@@ -208,8 +213,16 @@ TableFormat SniffTableFormat(std::string_view text, const TableFormatChoice& cho
   return format;
 }
 
-std::string ReadTableText(const std::string& path, std::string& text, std::uint64_t memoryBytes) {
-  text.clear();
+void TableBytes::Reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  capacity_ = capacity;
+}
+
+std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64_t memoryBytes) {
+  text.Clear();
   const std::string name = path == "-" ? "standard input" : path;
   const std::string cannot = name + ": cannot be read: ";
   const std::string tooLarge = name + ": the table is larger than memory allows (at most " +
@@ -223,43 +236,86 @@ std::string ReadTableText(const std::string& path, std::string& text, std::uint6
     if (S_ISDIR(info.st_mode)) return cannot + "it is a folder, not a file";
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return cannot + SystemReason(errno);
-    regular = S_ISREG(info.st_mode);
-    size = static_cast<std::uint64_t>(info.st_size);
+    if (::fstat(fd, &info) == 0) {
+      regular = S_ISREG(info.st_mode);
+      size = static_cast<std::uint64_t>(info.st_size);
+    }
   }
   auto closeFile = [&] {
     if (fd != STDIN_FILENO) ::close(fd);
   };
   const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
   try {
-    if (!gz) {
-      if (regular && size > memoryBytes) {
+    if (!gz && regular) {
+      if (size > memoryBytes) {
         closeFile();
         return tooLarge;
       }
-      // A regular file is read into one block of its size (and a byte to see its end); text of
-      // unknown length grows as it comes.
-      text.resize(regular ? static_cast<std::size_t>(size) + 1 : std::size_t{1} << 20);
-      std::size_t have = 0;
+      // One block of the file's size and a byte to see its end. Large files are read in pieces
+      // on several threads at once, so the copying out of the system's cache is shared.
+      text.Reserve(static_cast<std::size_t>(size) + 1);
+      const std::size_t piece = std::size_t{8} << 20;
+      const std::size_t pieces = (static_cast<std::size_t>(size) + piece - 1) / piece;
+      std::atomic<std::size_t> next{0};
+      std::atomic<int> failed{0};
+      WorkerPool::Shared().RunOnThreads(std::clamp<int>(static_cast<int>(pieces), 1, 8), [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pieces;) {
+          std::size_t at = k * piece;
+          const std::size_t end = std::min<std::size_t>(at + piece, static_cast<std::size_t>(size));
+          while (at < end) {
+            const ssize_t got = ::pread(fd, text.Data() + at, end - at, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+              int none = 0;
+              failed.compare_exchange_strong(none, got < 0 ? errno : EIO);
+              return;
+            }
+            at += static_cast<std::size_t>(got);
+          }
+        }
+      });
+      if (const int error = failed.load(); error != 0) {
+        closeFile();
+        text.Clear();
+        return cannot + (error == EIO ? "it became shorter while it was read" : SystemReason(error));
+      }
+      text.SetSize(static_cast<std::size_t>(size));
+      // Whatever the file gained meanwhile is read too.
       for (;;) {
-        if (have == text.size()) text.resize(std::max<std::size_t>(2 * have, have + (std::size_t{1} << 20)));
-        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+        if (text.Size() == text.Capacity()) text.Reserve(text.Capacity() * 2);
+        const ssize_t got = ::pread(fd, text.Data() + text.Size(), text.Capacity() - text.Size(),
+                                    static_cast<off_t>(text.Size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.SetSize(text.Size() + static_cast<std::size_t>(got));
+        if (text.Size() > memoryBytes) {
+          closeFile();
+          text.Clear();
+          return tooLarge;
+        }
+      }
+      closeFile();
+    } else if (!gz) {
+      // A pipe or standard input: its length is known only at its end.
+      text.Reserve(std::size_t{1} << 20);
+      for (;;) {
+        if (text.Size() == text.Capacity()) text.Reserve(text.Capacity() * 2);
+        const ssize_t got = ::read(fd, text.Data() + text.Size(), text.Capacity() - text.Size());
         if (got < 0) {
           if (errno == EINTR) continue;
           const int error = errno;
           closeFile();
-          text.clear();
+          text.Clear();
           return cannot + SystemReason(error);
         }
         if (got == 0) break;
-        have += static_cast<std::size_t>(got);
-        if (have > memoryBytes) {
+        text.SetSize(text.Size() + static_cast<std::size_t>(got));
+        if (text.Size() > memoryBytes) {
           closeFile();
-          text.clear();
+          text.Clear();
           return tooLarge;
         }
       }
-      text.resize(have);
-      if (!regular) text.shrink_to_fit();
       closeFile();
     } else {
       gzFile in = ::gzdopen(fd, "rb");
@@ -267,37 +323,33 @@ std::string ReadTableText(const std::string& path, std::string& text, std::uint6
         closeFile();
         return cannot + "not enough memory to decompress it";
       }
-      std::size_t have = 0;
+      text.Reserve(std::size_t{1} << 20);
       for (;;) {
-        if (have == text.size()) text.resize(std::max<std::size_t>(2 * have, have + (std::size_t{1} << 20)));
-        const std::size_t room = std::min<std::size_t>(text.size() - have, 1u << 30);
-        const int got = ::gzread(in, text.data() + have, static_cast<unsigned>(room));
+        if (text.Size() == text.Capacity()) text.Reserve(text.Capacity() * 2);
+        const std::size_t room = std::min<std::size_t>(text.Capacity() - text.Size(), 1u << 30);
+        const int got = ::gzread(in, text.Data() + text.Size(), static_cast<unsigned>(room));
         if (got < 0) {
           int code = 0;
           const std::string why = ::gzerror(in, &code);
           ::gzclose(in);
-          text.clear();
+          text.Clear();
           return cannot + (code == Z_ERRNO ? SystemReason(errno) : "it is not a whole gzip file (" + why + ")");
         }
         if (got == 0) break;
-        have += static_cast<std::size_t>(got);
-        if (have > memoryBytes) {
+        text.SetSize(text.Size() + static_cast<std::size_t>(got));
+        if (text.Size() > memoryBytes) {
           ::gzclose(in);
-          text.clear();
+          text.Clear();
           return tooLarge;
         }
       }
       ::gzclose(in);  // closes fd too
-      text.resize(have);
-      text.shrink_to_fit();
     }
   } catch (const std::bad_alloc&) {
     closeFile();
-    text.clear();
-    text.shrink_to_fit();
+    text.Clear();
     return tooLarge;
   }
-  if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
   return {};
 }
 

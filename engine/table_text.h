@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct TableFormat {
 class TableCursor {
  public:
   TableCursor(std::string_view text, char separator);
+  // Rows of `text` from byte `start`, the first of them numbered `firstRow` (a piece of a table).
+  TableCursor(std::string_view text, char separator, std::size_t start, std::size_t firstRow);
 
   // Fills `fields` with the next row's fields; false at the end of the text, or when a quoted
   // field is not closed (then Error() says where).
@@ -40,6 +43,9 @@ class TableCursor {
   // The number of the row last returned, counting from 1 as a spreadsheet numbers its rows
   // (blank lines included, so the number matches the line in an editor when no field spans lines).
   std::size_t Row() const { return row_; }
+  // Where the next row starts in the text, and the number it will have.
+  std::size_t Position() const { return pos_; }
+  std::size_t NextRowNumber() const { return nextRow_; }
   const std::string& Error() const { return error_; }
 
  private:
@@ -66,9 +72,29 @@ std::optional<double> ReadCellNumber(std::string_view cell, bool decimalComma);
 // Whether a cell is a missing value: empty, or "NA", "N/A", "NaN" or "null" in any case.
 bool IsMissingCell(std::string_view cell);
 
+// The bytes of a table as read, held in one block that is never cleared to zero first.
+class TableBytes {
+ public:
+  std::string_view View() const { return {data_.get(), size_}; }
+  // Room for `capacity` bytes, keeping the first Size() of them.
+  void Reserve(std::size_t capacity);
+  std::size_t Capacity() const { return capacity_; }
+  char* Data() { return data_.get(); }
+  std::size_t Size() const { return size_; }
+  void SetSize(std::size_t size) { size_ = size; }
+  void Clear() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // The text of a table from a file, from standard input ("-"), or through zlib from a ".gz"
-// file; a UTF-8 byte-order mark is dropped. A table that needs more than `memoryBytes` is
-// refused. Returns the reason it cannot be read, or "".
-std::string ReadTableText(const std::string& path, std::string& text, std::uint64_t memoryBytes);
+// file. A table that needs more than `memoryBytes` is refused. Returns the reason it cannot be
+// read (naming the file), or "".
+std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64_t memoryBytes);
 
 }  // namespace quorvel

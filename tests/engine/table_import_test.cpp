@@ -452,9 +452,9 @@ TEST(TableImport, TablesFromFilesAndGzip) {
   TempFolder dir("table-import");
   const std::string text = "x,k\n0.5,a\n0.25,b\n";
   std::ofstream(dir.Path() / "t.csv", std::ios::binary) << text;
-  std::string read;
+  TableBytes read;
   EXPECT_EQ(ReadTableText((dir.Path() / "t.csv").string(), read, 1 << 20), "");
-  EXPECT_EQ(read, text);
+  EXPECT_EQ(read.View(), text);
   EXPECT_EQ(ReadTableText((dir.Path() / "t.csv").string(), read, 4),
             (dir.Path() / "t.csv").string() + ": the table is larger than memory allows (at most 4 bytes can be given to this program)");
   EXPECT_NE(ReadTableText((dir.Path() / "none.csv").string(), read, 1 << 20).find("cannot be read: No such file"),
