@@ -448,7 +448,7 @@ TEST(TableImport, TooManyRowsForAPatternFileAreRefused) {
   EXPECT_EQ(out.Message, "big.csv: 40000 training rows, but a pattern file holds at most 32767 patterns");
 }
 
-TEST(TableImport, TablesFromFilesAndGzip) {
+TEST(TableImport, TablesFromFiles) {
   TempFolder dir("table-import");
   const std::string text = "x,k\n0.5,a\n0.25,b\n";
   std::ofstream(dir.Path() / "t.csv", std::ios::binary) << text;
@@ -460,6 +460,53 @@ TEST(TableImport, TablesFromFilesAndGzip) {
   EXPECT_NE(ReadTableText((dir.Path() / "none.csv").string(), read, 1 << 20).find("cannot be read: No such file"),
             std::string::npos);
   EXPECT_NE(ReadTableText(dir.Path().string(), read, 1 << 20).find("it is a folder"), std::string::npos);
+}
+
+// A table of several megabytes, read in pieces on several threads: the rows keep their order,
+// classes are numbered as they first appear whichever piece holds them, and a refusal names
+// the first bad row of the table, not of the piece that met it first.
+TEST(TableImport, LargeTablesReadInPiecesAsRowByRow) {
+  TempFolder dir("table-import");
+  constexpr int kRows = 250000;
+  std::string text = "a,b,label\n";
+  for (int r = 0; r < kRows; ++r) {
+    // Class "zz" appears only in the last rows; "b" from row 3 on.
+    const char* label = r >= kRows - 5 ? "zz" : (r % 3 == 1 ? "b" : "a");
+    text += std::to_string(r) + "," + std::to_string(r % 7) + "," + label + "\n";
+  }
+  ASSERT_GT(text.size(), std::size_t{2} << 20);  // three pieces of at least 1 MiB
+  ImportSettings s;
+  s.Classes = "label";
+  ImportRows rows;
+  const ImportOutcome out = TableRows(text, "big.csv", s, rows);
+  ASSERT_TRUE(out.Ok) << out.Message;
+  ASSERT_EQ(rows.Rows, static_cast<std::size_t>(kRows));
+  EXPECT_EQ(rows.ClassNames, (std::vector<std::string>{"a", "b", "zz"}));
+  for (int r = 0; r < kRows; r += 997) {
+    EXPECT_EQ(rows.Values[2 * r], r);
+    EXPECT_EQ(rows.Values[2 * r + 1], r % 7);
+    EXPECT_EQ(rows.Class[r], r >= kRows - 5 ? 2 : (r % 3 == 1 ? 1 : 0));
+  }
+  EXPECT_EQ(rows.Class[kRows - 1], 2);
+
+  // Two bad rows far apart: the first is named.
+  std::string bad = text;
+  const std::size_t late = bad.find("\n100000,");
+  bad.replace(late + 1, 6, "oops00");
+  const std::size_t early = bad.find("\n50000,");
+  bad.replace(early + 1, 5, "bad00");
+  ImportRows refused;
+  EXPECT_EQ(TableRows(bad, "big.csv", s, refused).Message,
+            "big.csv: row 50002, column 1 (\"a\"): \"bad00\" is not a number");
+
+  // A file of several read pieces comes back whole.
+  const std::string path = (dir.Path() / "big.csv").string();
+  std::string larger;
+  while (larger.size() < (std::size_t{20} << 20)) larger += text;
+  std::ofstream(path, std::ios::binary) << larger;
+  TableBytes read;
+  ASSERT_EQ(ReadTableText(path, read, std::uint64_t{1} << 30), "");
+  EXPECT_TRUE(read.View() == larger);
 }
 
 // ---- Generated sets -------------------------------------------------------------------------
