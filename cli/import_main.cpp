@@ -184,7 +184,7 @@ bool Parse(int argc, char** argv, Command& c, std::string& error) {
   };
   std::vector<std::string> operands;
   ImportSettings& s = c.Settings;
-  const bool read = ReadGnuOptions(argc, argv, ":hV", kLongOptions, operands, error, [&](int code) -> bool {
+  const bool read = ReadGnuOptions(argc, argv, ":hV", kLongOptions, operands, error, [&](int code, const char*) -> bool {
     const std::string arg = optarg != nullptr ? optarg : "";
     switch (code) {
       case 'h': c.Help = true; break;

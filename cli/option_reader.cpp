@@ -5,11 +5,12 @@
 namespace quorvel::cli {
 
 bool ReadGnuOptions(int argc, char** argv, const char* shortOptions, const option* longOptions,
-                    std::vector<std::string>& operands, std::string& error, const std::function<bool(int)>& take) {
+                    std::vector<std::string>& operands, std::string& error, const std::function<bool(int, const char*)>& take) {
   optind = 0;  // a fresh scan, also when called more than once
   opterr = 0;  // the caller words its own messages
   for (;;) {
-    const int c = getopt_long(argc, argv, shortOptions, longOptions, nullptr);
+    int longIndex = -1;
+    const int c = getopt_long(argc, argv, shortOptions, longOptions, &longIndex);
     if (c == -1) break;
     if (c == '?') {
       const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
@@ -41,7 +42,7 @@ bool ReadGnuOptions(int argc, char** argv, const char* shortOptions, const optio
       error = "option '" + arg + "' requires an argument";
       return false;
     }
-    if (!take(c)) return false;
+    if (!take(c, longIndex >= 0 ? longOptions[longIndex].name : nullptr)) return false;
   }
   operands.assign(argv + optind, argv + argc);
   return true;

@@ -11,11 +11,12 @@
 namespace quorvel::cli {
 
 // Reads argv with getopt_long (`shortOptions` should start with ':'); `take(code)` is called for
-// each option, with its value in optarg, and returns false to stop after setting its own
+// each option, with its value in optarg and the long option's name (null for a short
+// option), and returns false to stop after setting its own
 // message. An unknown, ambiguous or incomplete option stops the loop with `error` set. The
 // operands (arguments that are not options) are left in `operands`. True when every option was
 // taken.
 bool ReadGnuOptions(int argc, char** argv, const char* shortOptions, const option* longOptions,
-                    std::vector<std::string>& operands, std::string& error, const std::function<bool(int)>& take);
+                    std::vector<std::string>& operands, std::string& error, const std::function<bool(int, const char*)>& take);
 
 }  // namespace quorvel::cli
