@@ -34,6 +34,7 @@
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
 #include "engine/results_report.h"
+#include "engine/sha256.h"
 #include "engine/start_values.h"
 #include "engine/training_run.h"
 
@@ -222,6 +223,14 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
             const NumberSeparators& separators) {
   const int runs = *o.Runs;
   const int jobs = o.Jobs > 0 ? o.Jobs : ProcessorCount();
+  // The pattern file's SHA-256, taken as the runs start, goes into a JSON summary, so that
+  // summaries of another problem under the same file name and counts are not merged.
+  std::optional<std::string> sha;
+  if (o.Json) {
+    std::string why;
+    sha = Sha256OfFile(o.PatternFile, &why);
+    if (!sha) Complain(o.PatternFile + ": its SHA-256 cannot be recorded in the summary: " + why);
+  }
   const bool bar = o.Progress && ::isatty(STDERR_FILENO) != 0;
   std::vector<RepeatedRunOutcome> outcomes;
   std::exception_ptr failure;
@@ -259,10 +268,11 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   }
   const bool interrupted = gInterrupted.load();
   const RepeatedRunsSummary summary = SummarizeRuns(outcomes);
-  if (o.Json)
-    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted).c_str(), stdout);
-  else
+  if (o.Json) {
+    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted, sha).c_str(), stdout);
+  } else {
     std::fputs(SummaryText(summary, outcomes, separators).c_str(), stdout);
+  }
   if (!FlushOutput()) return kTrouble;
   if (interrupted) return kInterrupted;
   return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
@@ -312,9 +322,12 @@ int Merge(const Options& o, const NumberSeparators& separators) {
     Complain(merged.Error);
     return kTrouble;
   }
+  for (const std::string& notice : merged.Notices) Complain("note: " + notice);
   const RepeatedRunsSummary summary = SummarizeRuns(merged.Outcomes);
   if (o.Json)
-    std::fputs(SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted).c_str(), stdout);
+    std::fputs(
+        SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted, merged.PatternSha256).c_str(),
+        stdout);
   else
     std::fputs(SummaryText(summary, merged.Outcomes, separators).c_str(), stdout);
   if (!FlushOutput()) return kTrouble;
@@ -460,6 +473,11 @@ int Main(int argc, char** argv) {
     Complain(o.PatternFile + ": out of memory for this network");
     return kTrouble;
   }
+
+  // Allowed, as the setup page allows it, but rarely what was meant.
+  if (state.NumHidden == 0 && !state.DirectConnections)
+    Complain("note: no hidden units and no direct connections: every output depends only on its threshold, "
+             "whatever the inputs");
 
   std::uint64_t seed = 0;
   if (o.Seed) {

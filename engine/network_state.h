@@ -161,13 +161,13 @@ struct NetworkState {
   // False from reading a new training file (not a generalisation file) until AllocateNetwork
   // builds the network for it: the network in the tables then belongs to another problem.
   bool NetworkBuiltForPatterns = true;
-  // Name (without its folder) of the network file the current network was opened from; empty
-  // for a network built or trained here. Building a network for a fresh start clears it.
-  std::string NetworkFileName;
   // False from reading a new training file until a training run starts on the network built for
   // it: before that, the tables hold no trained network of this problem (the setup page builds
   // one with zero weights on its load). A generalisation file read after the run keeps it true.
   bool NetworkTrainedForPatterns = true;
+  // Name (without its folder) of the network file the current network was opened from; empty
+  // for a network built or trained here. Building a network for a fresh start clears it.
+  std::string NetworkFileName;
 
   // Settings.
   double LearningRate = 0.0;

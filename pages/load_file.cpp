@@ -154,6 +154,7 @@ void LoadFile::File1DblClick() {
     return;
   }
   state.PatternFileName = name.toStdString();
+  app_.SetPatternFilePath(path);
 
   outputText_[0]->setText(name);
   outputText_[3]->setText(GeneralText(state.NumPatterns));
