@@ -320,7 +320,7 @@ int Main(int argc, char** argv) {
                                  std::to_string(noise) + ", seed " + std::to_string(s.Seed) + ")";
       outcome = WriteImport(rows, s, c.Output.value_or(*c.Make), source);
     } else {
-      outcome = ImportTable(*c.Table, s, c.Output.value_or(StripExtension(*c.Table)));
+      outcome = ImportTableFile(*c.Table, s, c.Output.value_or(StripExtension(*c.Table)));
     }
   } catch (const std::bad_alloc&) {
     outcome.Ok = false;

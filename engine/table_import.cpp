@@ -830,7 +830,7 @@ ImportOutcome WriteImport(ImportRows& rows, const ImportSettings& settings, cons
   return out;
 }
 
-ImportOutcome ImportTable(const std::string& tablePath, const ImportSettings& settings, const std::string& output) {
+ImportOutcome ImportTableFile(const std::string& tablePath, const ImportSettings& settings, const std::string& output) {
   ImportOutcome out;
   TableBytes text;
   if (std::string e = ReadTableText(tablePath, text, settings.MemoryBytes); !e.empty()) {

@@ -88,7 +88,7 @@ ImportOutcome WriteImport(ImportRows& rows, const ImportSettings& settings, cons
                           const std::string& source);
 
 // TableRows then WriteImport for a table file ("-": standard input; ".gz": through zlib).
-ImportOutcome ImportTable(const std::string& tablePath, const ImportSettings& settings, const std::string& output);
+ImportOutcome ImportTableFile(const std::string& tablePath, const ImportSettings& settings, const std::string& output);
 
 // The rows held out for testing: a seeded shuffle of each class's rows (of all rows without
 // classes) takes round(fraction x count) of them. Returns whether each row is a test row.
