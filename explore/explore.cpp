@@ -28,6 +28,7 @@
 #include "explore/explore_export.h"
 #include "explore/explore_runs.h"
 #include "explore/explore_views.h"
+#include "explore/pace.h"
 
 namespace quorvel {
 namespace {
@@ -150,6 +151,11 @@ void Explore::BuildControls() {
   form->addRow(logScale_);
   side->addWidget(show);
 
+  pace_ = Named(new RunPace, "PaceFrame");
+  pace_->Network = [this]() -> const NetworkState& { return app_.State(); };
+  side->addWidget(pace_);
+  connect(pace_, &RunPace::ShowHeld, this, &Explore::ShowHeld);
+
   auto* takeAway = Named(new QGroupBox(QStringLiteral("Take Away")), "TakeAwayFrame");
   auto* takeColumn = new QVBoxLayout(takeAway);
   savePicture_ = Named(new QPushButton(QStringLiteral("Save Picture")), "SavePicture");
@@ -266,7 +272,7 @@ void Explore::RefreshView(ViewId id) {
   const int index = static_cast<int>(id);
   if (index < 0 || index > 3 || !stale_[index]) return;
   stale_[index] = false;
-  const NetworkState& s = app_.State();
+  const NetworkState& s = Shown();
   switch (id) {
     case ViewId::Diagram:
       ++computeCount_;
@@ -286,6 +292,21 @@ void Explore::RefreshView(ViewId id) {
     case ViewId::Runs:
       break;
   }
+}
+
+const NetworkState& Explore::Shown() const {
+  const NetworkState* stepped = pace_->Stepped();
+  return stepped != nullptr ? *stepped : app_.State();
+}
+
+// The run waits at an epoch, or a pattern was stepped: every view shows the network as it is now.
+void Explore::ShowHeld() {
+  if (!Showing()) return;
+  const ViewId current = static_cast<ViewId>(tabs_->currentIndex());
+  for (bool& s : stale_) s = true;
+  RefreshView(current);
+  View(current)->repaint();
+  sinceLive_.start();
 }
 
 void Explore::showEvent(QShowEvent* event) {
@@ -316,6 +337,7 @@ ExploreView* Explore::View(ViewId view) const {
 
 void Explore::WatchRunStarted() {
   SetRunInProgress(true);
+  pace_->RunStarted();
   curve_->RunStarted();
   // The first live redraw comes one interval into the run; the pictures until then are those
   // of the network before it.
@@ -345,8 +367,18 @@ void Explore::WatchRedraw() {
   sinceLive_.start();
 }
 
+void Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
+  if (!isVisible()) return;
+  pace_->EpochDone(epochsDone);
+  (void)totalSSE;
+}
+
+// A hidden or closed page holds nothing up: the run goes on at full pace.
+int Explore::WatchHold() { return Showing() ? pace_->Hold() : 0; }
+
 void Explore::WatchRunEnded(const Printout&, bool stoppedByUser) {
   SetRunInProgress(false);
+  pace_->RunEnded();
   curve_->RunEnded(stoppedByUser);
   if (!Showing()) return;
   ShowSeed();
@@ -364,7 +396,11 @@ bool Explore::AcceptsInputDuringRun(const QObject* target) const {
   if (target->isWindowType()) {
     for (const QWidget* top : QApplication::topLevelWidgets())
       if (top->windowHandle() == target) return AcceptsInputDuringRun(top);
+    return false;
   }
+  // The page's key shortcuts.
+  for (const QObject* o = target->parent(); o != nullptr; o = o->parent())
+    if (o == this) return true;
   return false;
 }
 

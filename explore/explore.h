@@ -33,6 +33,7 @@ class ExploreView;
 class NetworkDiagram;
 class RepeatedRunsBatch;
 class RepeatedRunsView;
+class RunPace;
 struct RepeatedRunOutcome;
 
 class Explore : public Page, public RunWatcher {
@@ -68,6 +69,7 @@ class Explore : public Page, public RunWatcher {
   ErrorCurve* Curve() const { return curve_; }
   RepeatedRunsView* Runs() const { return runsView_; }
   RepeatedRunsBatch* Batch() const { return batch_; }
+  RunPace* Pace() const { return pace_; }
 
   // The take-away actions on the view on show, to the given file (the buttons ask for it).
   bool SavePictureTo(const QString& path);
@@ -79,6 +81,8 @@ class Explore : public Page, public RunWatcher {
   void WatchRunStarted() override;
   void WatchPrintout(const Printout& printout) override;
   void WatchRedraw() override;
+  void WatchEpoch(std::int32_t epochsDone, double totalSSE) override;
+  int WatchHold() override;
   void WatchRunEnded(const Printout& final, bool stoppedByUser) override;
   bool AcceptsInputDuringRun(const QObject* target) const override;
 
@@ -89,6 +93,9 @@ class Explore : public Page, public RunWatcher {
 
  private:
   void BuildControls();
+  // The network the views show: the run's, or the copy that Step Pattern trains.
+  const NetworkState& Shown() const;
+  void ShowHeld();
   void FillChoices();
   void RefreshView(ViewId view);
   bool Showing() const;
@@ -129,6 +136,7 @@ class Explore : public Page, public RunWatcher {
   QListWidget* stuckSeeds_ = nullptr;
   QPushButton* loadSeed_ = nullptr;
   RepeatedRunsBatch* batch_ = nullptr;
+  RunPace* pace_ = nullptr;
 
   std::unique_ptr<class NetworkView> view_;
   bool running_ = false;
