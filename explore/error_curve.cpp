@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -38,6 +39,16 @@ void ErrorCurve::Refresh(const NetworkState& state) {
         stopNote_ = QStringLiteral("Epoch %1").arg(epochs);
     }
   }
+  update();
+}
+
+void ErrorCurve::Clear() {
+  record_.Clear();
+  history_.clear();
+  live_.clear();
+  last_.reset();
+  stopNote_.clear();
+  stopEpoch_.reset();
   update();
 }
 
@@ -88,7 +99,7 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   // A diverged run's errors are no numbers from some epoch on: the curve ends where they begin.
   std::vector<SSEEntry> points = Points();
   std::erase_if(points, [](const SSEEntry& e) { return !std::isfinite(e.SSE); });
-  if (points.empty()) {
+  if (points.empty() && record_.Empty()) {
     DrawViewMessage(painter, size, QStringLiteral("No training yet: the curve appears with the first run."));
     return;
   }
@@ -100,6 +111,12 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     if (e.SSE > 0 && (minPositive == 0.0 || e.SSE < minPositive)) minPositive = e.SSE;
   }
   if (stopEpoch_) maxEpoch = std::max(maxEpoch, *stopEpoch_);
+  double recordLow = 0.0, recordHigh = 0.0;
+  if (!record_.Empty() && record_.Range(record_.FirstEpoch(), record_.LastEpoch(), recordLow, recordHigh)) {
+    maxEpoch = std::max(maxEpoch, static_cast<double>(record_.LastEpoch()));
+    maxSSE = std::max(maxSSE, recordHigh);
+    if (recordLow > 0 && (minPositive == 0.0 || recordLow < minPositive)) minPositive = recordLow;
+  }
   const bool logScale = logarithmic_ && minPositive > 0;
   // A linear scale ends at a round number: 1, 2 or 5 times a power of ten per tick.
   double low = 0.0, high = 1.0, step = 0.2;
@@ -153,35 +170,7 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
   painter.restore();
   painter.drawText(QRectF(0, 4, size.width(), 22), Qt::AlignCenter, QStringLiteral("Total SSE against epochs"));
 
-  // More points than pixel columns: each column draws the first, highest, lowest and last of its
-  // points, which looks the same and costs the width of the plot, not the length of the run.
-  QPolygonF line;
-  if (points.size() <= static_cast<std::size_t>(2 * area.width())) {
-    for (const SSEEntry& e : points) line << QPointF(xOf(e.Epoch), yOf(e.SSE));
-  } else {
-    int column = -1;
-    QPointF first, top, bottom, last;
-    auto flush = [&] {
-      if (column < 0) return;
-      line << first;
-      if (top.x() <= bottom.x()) line << top << bottom; else line << bottom << top;
-      line << last;
-    };
-    for (const SSEEntry& e : points) {
-      const QPointF p(xOf(e.Epoch), yOf(e.SSE));
-      const int c = static_cast<int>(p.x());
-      if (c != column) {
-        flush();
-        column = c;
-        first = top = bottom = last = p;
-        continue;
-      }
-      if (p.y() < top.y()) top = p;
-      if (p.y() > bottom.y()) bottom = p;
-      last = p;
-    }
-    flush();
-  }
+  const QPolygonF line = Line(points, area, maxEpoch, xOf, yOf);
   painter.setRenderHint(QPainter::Antialiasing, true);
   if (painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster) {
     // On screen and in PNG: two hairlines half a pixel apart look like the 2-pixel line and
@@ -196,7 +185,7 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     painter.setPen(QPen(kExploreLow, 2));  // SVG and print keep the line as one stroke
     painter.drawPolyline(line);
   }
-  if (points.size() <= 200) {
+  if (points.size() <= 200 && record_.Empty()) {
     painter.setBrush(kExploreLow);
     for (const QPointF& p : line) painter.drawEllipse(p, 2.5, 2.5);
   }
@@ -212,6 +201,77 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
     painter.drawText(QRectF(area.left() + 6, area.top() + 4, area.width() - 12, 20), Qt::AlignRight | Qt::AlignVCenter,
                      stopNote_);
   }
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+template <class X, class Y>
+QPolygonF ErrorCurve::Line(const std::vector<SSEEntry>& points, const QRectF& area, double maxEpoch, X xOf,
+                           Y yOf) const {
+  QPolygonF line;
+  const double recordFirst = record_.Empty() ? std::numeric_limits<double>::infinity()
+                                             : static_cast<double>(record_.FirstEpoch());
+  std::vector<SSEEntry> before;
+  for (const SSEEntry& e : points)
+    if (e.Epoch < recordFirst) before.push_back(e);
+  // More points than pixel columns: each column draws the first, highest, lowest and last of its
+  // points, which looks the same and costs the width of the plot, not the length of the run.
+  if (before.size() <= static_cast<std::size_t>(2 * area.width())) {
+    for (const SSEEntry& e : before) line << QPointF(xOf(e.Epoch), yOf(e.SSE));
+  } else {
+    int column = -1;
+    QPointF first, top, bottom, last;
+    auto flush = [&] {
+      if (column < 0) return;
+      line << first;
+      if (top.x() <= bottom.x()) line << top << bottom; else line << bottom << top;
+      line << last;
+    };
+    for (const SSEEntry& e : before) {
+      const QPointF p(xOf(e.Epoch), yOf(e.SSE));
+      const int c = static_cast<int>(p.x());
+      if (c != column) {
+        flush();
+        column = c;
+        first = top = bottom = last = p;
+        continue;
+      }
+      if (p.y() < top.y()) top = p;
+      if (p.y() > bottom.y()) bottom = p;
+      last = p;
+    }
+    flush();
+  }
+  if (record_.Empty()) return line;
+  // The record: per pixel column the lowest and highest SSE of its epochs, so no spike is lost
+  // however many epochs share a column.
+  const int columns = std::max(1, static_cast<int>(area.width()));
+  const std::int64_t first = record_.FirstEpoch(), lastEpoch = record_.LastEpoch();
+  if (lastEpoch - first + 1 <= 2 * columns) {
+    for (const EpochRecord::Span& span : record_.Spans()) {
+      if (!std::isfinite(span.Lowest)) continue;
+      line << QPointF(xOf(static_cast<double>(span.First)), yOf(span.Highest));
+      if (span.Highest != span.Lowest) line << QPointF(xOf(static_cast<double>(span.Last)), yOf(span.Lowest));
+    }
+    return line;
+  }
+  double previousLow = 0.0;
+  bool rising = false;
+  for (int c = 0; c < columns; ++c) {
+    const auto from = std::max<std::int64_t>(first, static_cast<std::int64_t>(std::ceil(c * maxEpoch / columns)));
+    const auto to = std::min<std::int64_t>(lastEpoch, static_cast<std::int64_t>(std::ceil((c + 1) * maxEpoch / columns)) - 1);
+    double low = 0.0, high = 0.0;
+    if (from > to || !record_.Range(from, to, low, high)) continue;
+    const double x = area.left() + (c + 0.5);
+    // The column's segment starts at the end nearer to where the last one ended.
+    rising = line.isEmpty() ? false : std::abs(yOf(high) - yOf(previousLow)) > std::abs(yOf(low) - yOf(previousLow));
+    if (rising) line << QPointF(x, yOf(low)) << QPointF(x, yOf(high));
+    else line << QPointF(x, yOf(high)) << QPointF(x, yOf(low));
+    previousLow = rising ? high : low;
+  }
+  return line;
 }
 
 }  // namespace quorvel

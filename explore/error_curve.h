@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QPolygonF>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include "engine/network_state.h"
 #include "engine/network_view.h"
+#include "explore/epoch_record.h"
 #include "explore/explore_view.h"
 
 namespace quorvel {
@@ -40,11 +42,22 @@ class ErrorCurve : public ExploreView {
 
   // The points drawn, in epoch order: the history, then live points past its last epoch.
   std::vector<SSEEntry> Points() const;
+  // The SSE of every epoch of the runs watched, which the curve draws where it has them.
+  EpochRecord& Record() { return record_; }
+  const EpochRecord& Record() const { return record_; }
+  // Forgets the history and the record (a new problem was read).
+  void Clear();
   // The note on how the last run ended, or empty.
   const QString& StopNote() const { return stopNote_; }
   std::optional<double> StopEpoch() const { return stopEpoch_; }
 
  private:
+  // The curve's line for the plot area `area` with the scales given: every epoch of the record
+  // as the lowest and highest of each pixel column, after the history before the record.
+  template <class X, class Y>
+  QPolygonF Line(const std::vector<SSEEntry>& points, const QRectF& area, double maxEpoch, X xOf, Y yOf) const;
+
+  EpochRecord record_;
   std::vector<SSEEntry> history_;
   std::vector<SSEEntry> live_;
   std::optional<SSEEntry> last_;  // the last epoch, where the history did not record it

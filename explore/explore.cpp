@@ -162,8 +162,11 @@ void Explore::BuildControls() {
   copyPicture_ = Named(new QPushButton(QStringLiteral("Copy Picture")), "CopyPicture");
   saveHistory_ = Named(new QPushButton(QStringLiteral("Save SSE History As CSV")), "SaveHistory");
   saveResponses_ = Named(new QPushButton(QStringLiteral("Save Recorded Responses As CSV")), "SaveResponses");
+  saveEpochs_ = Named(new QPushButton(QStringLiteral("Save Every Epoch's SSE As CSV")), "SaveEveryEpoch");
+  saveEpochs_->setToolTip(QStringLiteral("The total SSE of every epoch of the runs watched here (past a million "
+                                         "epochs, the lowest and highest of each span of epochs)"));
   savePicture_->setToolTip(QStringLiteral("The picture on show as PNG or SVG"));
-  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveResponses_}) takeColumn->addWidget(b);
+  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveEpochs_, saveResponses_}) takeColumn->addWidget(b);
   side->addWidget(takeAway);
 
   auto* seed = Named(new QGroupBox(QStringLiteral("Random Seed Of The Next Training Run")), "SeedFrame");
@@ -203,6 +206,10 @@ void Explore::BuildControls() {
   connect(saveHistory_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save SSE History As CSV"), QStringLiteral("sse-history.csv"),
                QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveHistoryTo(path); });
+  });
+  connect(saveEpochs_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save Every Epoch's SSE As CSV"), QStringLiteral("sse-every-epoch.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveEveryEpochTo(path); });
   });
   connect(saveResponses_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save Recorded Responses As CSV"), QStringLiteral("responses.csv"),
@@ -261,7 +268,34 @@ void Explore::FillChoices() {
 
 bool Explore::Showing() const { return isVisible() && !isMinimized(); }
 
+bool Explore::OfAnotherProblem() const {
+  const NetworkState& s = app_.State();
+  return !running_ && s.HistoryProblem != s.ProblemsRead;
+}
+
+// After a new problem was read, nothing of the network trained before it shows or saves: the
+// curve and its record are forgotten, the pictures of a trained network give way to a message,
+// and the repeated runs of the old problem go.
+void Explore::ForgetAnotherProblem() {
+  const NetworkState& s = app_.State();
+  if (!OfAnotherProblem()) {
+    for (ExploreView* v : {static_cast<ExploreView*>(diagram_), static_cast<ExploreView*>(surface_)}) v->Uncleared();
+    return;
+  }
+  curve_->Clear();
+  const QString message = QStringLiteral("A new problem was read (%1): the pictures show its network once it is trained.")
+                              .arg(QString::fromStdString(s.PatternFileName));
+  if (s.EpochsDone > 0)
+    for (ExploreView* v : {static_cast<ExploreView*>(diagram_), static_cast<ExploreView*>(surface_)}) v->ClearWith(message);
+  if (runsProblem_ != s.ProblemsRead && !batch_->Running()) {
+    runsView_->SetOutcomes({});
+    stuckSeeds_->clear();
+    runsProgress_->setValue(0);
+  }
+}
+
 void Explore::RefreshViews() {
+  ForgetAnotherProblem();
   FillChoices();
   for (bool& s : stale_) s = true;
   RefreshView(static_cast<ViewId>(tabs_->currentIndex()));
@@ -287,7 +321,8 @@ void Explore::RefreshView(ViewId id) {
     }
     case ViewId::Curve:
       ++computeCount_;
-      curve_->Refresh(s);
+      if (OfAnotherProblem()) curve_->Clear();
+      else curve_->Refresh(s);
       break;
     case ViewId::Runs:
       break;
@@ -339,6 +374,9 @@ void Explore::WatchRunStarted() {
   SetRunInProgress(true);
   pace_->RunStarted();
   curve_->RunStarted();
+  // The run sets a fresh start's epochs to 0 after this.
+  const NetworkState& state = app_.State();
+  curve_->Record().RunStarts(state.FreshStart ? 0 : state.EpochsDone);
   // The first live redraw comes one interval into the run; the pictures until then are those
   // of the network before it.
   sinceLive_.start();
@@ -368,9 +406,8 @@ void Explore::WatchRedraw() {
 }
 
 void Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
-  if (!isVisible()) return;
+  curve_->Record().Add(epochsDone, totalSSE);
   pace_->EpochDone(epochsDone);
-  (void)totalSSE;
 }
 
 // A hidden or closed page holds nothing up: the run goes on at full pace.
@@ -407,7 +444,7 @@ bool Explore::AcceptsInputDuringRun(const QObject* target) const {
 // Nothing that saves through a dialog, trains or changes the seed is usable during a run.
 void Explore::SetRunInProgress(bool running) {
   running_ = running;
-  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveResponses_, seedFromClock_,
+  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveEpochs_, saveResponses_, seedFromClock_,
                                                     seedFixed_, seedBox_, loadSeed_})
     w->setEnabled(!running);
   trainRuns_->setEnabled(!running && !batch_->Running());
@@ -473,14 +510,25 @@ void Explore::CopyPicture() {
 }
 
 bool Explore::SaveHistoryTo(const QString& path) {
-  const QByteArray csv = QByteArray::fromStdString(SSEHistoryCsv(app_.State()));
+  ForgetAnotherProblem();
+  NetworkState none;
+  const QByteArray csv = QByteArray::fromStdString(SSEHistoryCsv(OfAnotherProblem() ? none : app_.State()));
   return SaveFile(path, QStringLiteral("Save SSE History"), [&] {
     return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
   });
 }
 
+bool Explore::SaveEveryEpochTo(const QString& path) {
+  ForgetAnotherProblem();
+  const QByteArray csv = QByteArray::fromStdString(curve_->Record().Csv());
+  return SaveFile(path, QStringLiteral("Save Every Epoch's SSE"), [&] {
+    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
+  });
+}
+
 bool Explore::SaveResponsesTo(const QString& path) {
-  const QByteArray csv = ResponsesCsv(app_.State());
+  ForgetAnotherProblem();
+  const QByteArray csv = OfAnotherProblem() ? ResponsesCsv(NetworkState{}) : ResponsesCsv(app_.State());
   return SaveFile(path, QStringLiteral("Save Recorded Responses"), [&] {
     return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
   });
@@ -519,6 +567,7 @@ void Explore::TrainRunsClick() {
   }
   const std::optional<std::uint64_t> fixed = app_.State().Random.FixedSeed();
   const std::uint64_t firstSeed = fixed ? *fixed : RandomGenerator::ClockSeed();
+  runsProblem_ = app_.State().ProblemsRead;
   stuckSeeds_->clear();
   runsView_->SetOutcomes({});
   runsProgress_->setRange(0, runsBox_->value());

@@ -76,6 +76,7 @@ class Explore : public Page, public RunWatcher {
   void CopyPicture();
   bool SaveHistoryTo(const QString& path);
   bool SaveResponsesTo(const QString& path);
+  bool SaveEveryEpochTo(const QString& path);
 
   // RunWatcher.
   void WatchRunStarted() override;
@@ -96,6 +97,9 @@ class Explore : public Page, public RunWatcher {
   // The network the views show: the run's, or the copy that Step Pattern trains.
   const NetworkState& Shown() const;
   void ShowHeld();
+  // Whether the state's history and trained weights are of a problem read before the current one.
+  bool OfAnotherProblem() const;
+  void ForgetAnotherProblem();
   void FillChoices();
   void RefreshView(ViewId view);
   bool Showing() const;
@@ -125,6 +129,7 @@ class Explore : public Page, public RunWatcher {
   QPushButton* copyPicture_ = nullptr;
   QPushButton* saveHistory_ = nullptr;
   QPushButton* saveResponses_ = nullptr;
+  QPushButton* saveEpochs_ = nullptr;
   QRadioButton* seedFromClock_ = nullptr;
   QRadioButton* seedFixed_ = nullptr;
   QLineEdit* seedBox_ = nullptr;
@@ -137,6 +142,8 @@ class Explore : public Page, public RunWatcher {
   QPushButton* loadSeed_ = nullptr;
   RepeatedRunsBatch* batch_ = nullptr;
   RunPace* pace_ = nullptr;
+  // The problem the repeated runs on show were trained on.
+  std::uint64_t runsProblem_ = 0;
 
   std::unique_ptr<class NetworkView> view_;
   bool running_ = false;

@@ -65,14 +65,30 @@ QImage ExploreView::Picture() const {
   QImage image(PictureSize(), QImage::Format_ARGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  Render(painter, image.size());
+  RenderPicture(painter, image.size());
   return image;
+}
+
+void ExploreView::RenderPicture(QPainter& painter, const QSize& size) const {
+  if (Cleared()) DrawViewMessage(painter, size, clearedMessage_);
+  else Render(painter, size);
+}
+
+void ExploreView::ClearWith(const QString& message) {
+  clearedMessage_ = message;
+  update();
+}
+
+void ExploreView::Uncleared() {
+  if (clearedMessage_.isEmpty()) return;
+  clearedMessage_.clear();
+  update();
 }
 
 void ExploreView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
-  Render(painter, size());
+  RenderPicture(painter, size());
 }
 
 }  // namespace quorvel

@@ -26,9 +26,19 @@ class ExploreView : public QWidget {
   QSize PictureSize() const;
   // The picture as an image of PictureSize(), on white.
   QImage Picture() const;
+  // Render, or the message in place of the picture while the view is cleared.
+  void RenderPicture(QPainter& painter, const QSize& size) const;
+  // Shows `message` instead of the picture until Uncleared (the view's numbers are of a network
+  // that is no longer the current one).
+  void ClearWith(const QString& message);
+  void Uncleared();
+  bool Cleared() const { return !clearedMessage_.isEmpty(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString clearedMessage_;
 };
 
 // Colours shared by the views: activities 0..1 from blue through white to orange.

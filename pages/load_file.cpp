@@ -164,6 +164,7 @@ void LoadFile::File1DblClick() {
     return;
   }
   state.PatternFileName = name.toStdString();
+  ++state.ProblemsRead;
   RememberPatternFolder(QCoreApplication::applicationDirPath(), file1_->Path());
 
   outputText_[0]->setText(name);

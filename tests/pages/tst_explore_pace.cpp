@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 
 #include "explore/explore.h"
 #include "explore/explore_views.h"
+#include "explore/epoch_record.h"
 #include "explore/pace.h"
 #include "pages/multilayer.h"
 #include "explore_fixture.h"
@@ -80,6 +83,8 @@ class ExplorePaceTest : public QObject {
   void patternStepShowsTheUpdateNotTheRun();
   void pauseEnds_data();
   void pauseEnds();
+  void newProblemClearsEveryView();
+  void everyEpochRecorded();
 };
 
 void ExplorePaceTest::pausedRunEndsAsUnpaused_data() {
@@ -226,6 +231,98 @@ void ExplorePaceTest::pauseEnds() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!f.app.IsOpen(PageId::Explore));
   }
+}
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+}  // namespace
+
+// Read xor, train, read another problem (as the load-file page counts it): no view and no file
+// the page hands out shows xor's numbers; once the new problem is trained, everything is of it.
+void ExplorePaceTest::newProblemClearsEveryView() {
+  ExploreFixture f;
+  QVERIFY(f.Load(kXor, "xor.net"));
+  ++f.state.ProblemsRead;
+  Multilayer* setup = SetUp(f, 60, 7);
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
+  f.app.Open(PageId::TestMultilayer);  // records the responses
+  QApplication::processEvents();
+  QTemporaryDir dir;
+  const QString history = dir.filePath("h.csv"), every = dir.filePath("e.csv"), responses = dir.filePath("r.csv");
+  page->ShowView(Explore::ViewId::Curve);
+  QVERIFY(page->SaveHistoryTo(history) && page->SaveEveryEpochTo(every) && page->SaveResponsesTo(responses));
+  QVERIFY(ReadAll(history).contains("\r\n60,"));
+  QVERIFY(ReadAll(every).contains("\r\n60,"));
+  QCOMPARE(ReadAll(responses).count("\r\n"), 5);
+
+  // The other problem: two inputs and one output as xor, so xor's weights would still fit it.
+  f.app.Close(PageId::TestMultilayer);
+  QVERIFY(f.Load("1 2 2 3  0.5 0.5  -1 1  1 -1  1 0 1", "other.net"));
+  ++f.state.ProblemsRead;
+  page->RefreshViews();
+  for (Explore::ViewId v : {Explore::ViewId::Diagram, Explore::ViewId::Surface, Explore::ViewId::Curve}) {
+    page->ShowView(v);
+    QApplication::processEvents();
+  }
+  QVERIFY(page->Diagram()->Cleared());
+  QVERIFY(page->Surface()->Cleared());
+  QVERIFY(page->Curve()->Points().empty());
+  QVERIFY(page->Curve()->Record().Empty());
+  QVERIFY(page->SaveHistoryTo(history) && page->SaveEveryEpochTo(every) && page->SaveResponsesTo(responses));
+  QCOMPARE(ReadAll(history), QByteArray("Epoch,Total SSE\r\n"));
+  QCOMPARE(ReadAll(every), QByteArray("Epoch,Total SSE\r\n"));
+  QCOMPARE(ReadAll(responses).count("\r\n"), 1);
+
+  // Trained, the new problem's run is all there is.
+  Type(Child<QLineEdit>(setup, "SweepsBox"), "25");
+  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
+  page->RefreshViews();
+  QVERIFY(!page->Diagram()->Cleared() && !page->Surface()->Cleared());
+  QCOMPARE(page->Curve()->Record().FirstEpoch(), 1);
+  QCOMPARE(page->Curve()->Record().LastEpoch(), 25);
+  QCOMPARE(page->Curve()->Points().back().Epoch, 25.0);
+}
+
+// The record keeps every epoch, then folds into buckets of fixed memory that keep each span's
+// lowest and highest SSE, so a single spike survives any folding; epochs are written as integers.
+void ExplorePaceTest::everyEpochRecorded() {
+  EpochRecord record;
+  record.RunStarts(0);
+  const std::int64_t epochs = EpochRecord::kEveryEpochUpTo * 2 + 12345;
+  const std::int64_t spike = 1'234'567, dip = 2'000'001;
+  for (std::int64_t e = 1; e <= epochs; ++e) record.Add(e, e == spike ? 50.0 : e == dip ? -1.0 : 1.0 / double(e));
+  QVERIFY(record.Folded());
+  QCOMPARE(record.LastEpoch(), epochs);
+  QVERIFY(record.Spans().size() <= std::size_t(EpochRecord::kBuckets));
+  double low = 0, high = 0;
+  QVERIFY(record.Range(spike - 3, spike + 3, low, high));
+  QCOMPARE(high, 50.0);
+  QVERIFY(record.Range(1, epochs, low, high));
+  QCOMPARE(low, -1.0);
+  QCOMPARE(high, 50.0);
+  QVERIFY(record.Range(epochs, epochs, low, high));
+  QVERIFY(high <= 1.0 / double(epochs - record.Width()));
+  const std::string csv = record.Csv();
+  QVERIFY(csv.rfind("First epoch,Last epoch,Lowest total SSE,Highest total SSE\r\n1,", 0) == 0);
+  QVERIFY(csv.find("e+") == std::string::npos);
+  QVERIFY(csv.find("," + std::to_string(epochs) + ",") != std::string::npos);
+
+  // Unfolded: one row per epoch; a continued run goes on, a fresh one starts again.
+  EpochRecord small;
+  small.RunStarts(0);
+  for (int e = 1; e <= 3; ++e) small.Add(e, 0.5 * e);
+  small.RunStarts(3);
+  small.Add(4, 2.0);
+  QCOMPARE(small.Csv(), std::string("Epoch,Total SSE\r\n1,0.5\r\n2,1\r\n3,1.5\r\n4,2\r\n"));
+  small.RunStarts(0);
+  QVERIFY(small.Empty());
 }
 
 QTEST_MAIN(ExplorePaceTest)
