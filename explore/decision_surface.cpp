@@ -87,7 +87,11 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
     return;
   }
   const QRectF area = PlotArea(size);
+  // The grid of computed cells, smoothed between their centres (bilinear) at any size.
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(area, image_);
+  painter.restore();
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(area);

@@ -197,11 +197,7 @@ void Explore::BuildControls() {
   connect(xInputBox_, &QComboBox::currentIndexChanged, this, refresh);
   connect(yInputBox_, &QComboBox::currentIndexChanged, this, refresh);
   connect(logScale_, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmic);
-  connect(savePicture_, &QPushButton::clicked, this, [this] {
-    AskAndSave(QStringLiteral("Save Picture"), QStringLiteral("explore.png"),
-               QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"),
-               [this](const QString& path) { return SavePictureTo(path); });
-  });
+  connect(savePicture_, &QPushButton::clicked, this, &Explore::SavePictureClick);
   connect(copyPicture_, &QPushButton::clicked, this, &Explore::CopyPicture);
   connect(saveHistory_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save SSE History As CSV"), QStringLiteral("sse-history.csv"),
@@ -501,12 +497,34 @@ void Explore::AskAndSave(const QString& caption, const QString& suggested, const
 }
 
 bool Explore::SavePictureTo(const QString& path) {
+  const PictureType type = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) ? PictureType::Svg : PictureType::Png;
+  return SavePictureAs(path, type, View(static_cast<ViewId>(tabs_->currentIndex()))->PictureSize());
+}
+
+bool Explore::SavePictureAs(const QString& path, PictureType type, const QSize& size) {
+  ForgetAnotherProblem();
   ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
-  return SaveFile(path, QStringLiteral("Save Picture"), [&] { return SavePicture(*view, path); });
+  return SaveFile(path, QStringLiteral("Save Picture"), [&] { return SaveViewPicture(*view, path, type, size); });
+}
+
+// The file and its type first, then for PNG the size; the name gets the type's suffix when it
+// has none.
+void Explore::SavePictureClick() {
+  if (running_ || !Pictures.FileName) return;
+  QString filter;
+  QString path = Pictures.FileName(this, QStringLiteral("Save Picture"), QStringLiteral("explore.png"), &filter);
+  if (path.isEmpty()) return;
+  const PictureType type = PictureTypeOfFilter(filter);
+  path = WithPictureSuffix(path, type);
+  ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
+  std::optional<QSize> size = view->PictureSize();
+  if (type == PictureType::Png && Pictures.Size) size = Pictures.Size(this, view->PictureSize());
+  if (size) SavePictureAs(path, type, *size);
 }
 
 void Explore::CopyPicture() {
-  QApplication::clipboard()->setImage(View(static_cast<ViewId>(tabs_->currentIndex()))->Picture());
+  const ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
+  QApplication::clipboard()->setImage(ViewImage(*view, view->PictureSize()));
 }
 
 bool Explore::SaveHistoryTo(const QString& path) {

@@ -13,6 +13,7 @@
 #include "frame/page.h"
 #include "explore/explore_host.h"
 #include "explore/explore_watch.h"
+#include "explore/picture_export.h"
 
 class QCheckBox;
 class QComboBox;
@@ -56,6 +57,9 @@ class Explore : public Page, public RunWatcher {
   // default a file dialog; tests replace it.
   std::function<QString(const QString& caption, const QString& suggestedName, const QString& filter)> AskFileName;
 
+  // How Save Picture asks for the file, its type and the picture's size; tests replace it.
+  PictureQuestions Pictures;
+
   // Brings every view up to date with the state (only the view on show is computed).
   void RefreshViews();
   // Number of times a view was computed since the page was made (to see that a hidden or
@@ -73,6 +77,9 @@ class Explore : public Page, public RunWatcher {
 
   // The take-away actions on the view on show, to the given file (the buttons ask for it).
   bool SavePictureTo(const QString& path);
+  // The view on show as a picture of that type and size (SVG: the view's own size).
+  bool SavePictureAs(const QString& path, PictureType type, const QSize& size);
+  void SavePictureClick();
   void CopyPicture();
   bool SaveHistoryTo(const QString& path);
   bool SaveResponsesTo(const QString& path);
