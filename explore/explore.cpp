@@ -115,7 +115,7 @@ void Explore::BuildControls() {
   runsView_ = Named(new RepeatedRunsView, "RepeatedRunsView");
   runsBody->addWidget(runsView_, 1);
   auto* stuckColumn = new QVBoxLayout;
-  stuckColumn->addWidget(new QLabel(QStringLiteral("Seeds of the runs that got stuck:")));
+  stuckColumn->addWidget(new QLabel(QStringLiteral("Seeds of the runs that did not\nreach all hits:")));
   stuckSeeds_ = Named(new QListWidget, "StuckSeeds");
   stuckSeeds_->setMaximumWidth(190);
   stuckColumn->addWidget(stuckSeeds_, 1);
@@ -586,6 +586,7 @@ void Explore::TrainRunsClick() {
   const std::optional<std::uint64_t> fixed = app_.State().Random.FixedSeed();
   const std::uint64_t firstSeed = fixed ? *fixed : RandomGenerator::ClockSeed();
   runsProblem_ = app_.State().ProblemsRead;
+  runsView_->SetEpochLimit(prototype->StopAtMaxEpochs ? prototype->MaxEpochs : 0);
   stuckSeeds_->clear();
   runsView_->SetOutcomes({});
   runsProgress_->setRange(0, runsBox_->value());

@@ -50,7 +50,10 @@ QRgb ActivityPixel(double activity) {
   return table[static_cast<std::size_t>(std::lround(std::clamp(activity, 0.0, 1.0) * 1024.0))];
 }
 
-QColor WeightColour(double weight) { return weight < 0 ? kExploreLow : kExploreHigh; }
+QColor WeightColour(double weight) {
+  if (weight == 0.0 || !std::isfinite(weight)) return kExploreNoActivity;  // neither sign: neutral
+  return weight < 0 ? kExploreLow : kExploreHigh;
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -45,7 +45,7 @@ class ExploreView : public QWidget {
 QColor ActivityColour(double activity);
 // The same as a pixel value, from a table of 1024 steps (for colour maps of many cells).
 QRgb ActivityPixel(double activity);
-// Connection colours: positive weights orange, negative ones blue.
+// Connection colours: positive weights orange, negative ones blue, zero (and no number) grey.
 QColor WeightColour(double weight);
 
 // The colours of activity 0 (and of negative weights), activity 1 (positive weights), and of no
