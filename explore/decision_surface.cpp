@@ -122,12 +122,12 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
   const double legendY = area.bottom() + 30;
   painter.setRenderHint(QPainter::Antialiasing, true);
   DrawMarker(painter, QPointF(area.left() + 6, legendY), 1.0);
-  DrawMarker(painter, QPointF(area.left() + 76, legendY), 0.0);
+  DrawMarker(painter, QPointF(area.left() + 78, legendY), 0.0);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::black);
-  painter.drawText(QRectF(area.left() + 14, legendY - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRectF(area.left() + 15, legendY - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("target 1"));
-  painter.drawText(QRectF(area.left() + 84, legendY - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRectF(area.left() + 87, legendY - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("target 0"));
 }
 
@@ -137,15 +137,15 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
 void DecisionSurface::DrawMarker(QPainter& painter, QPointF at, double target) {
   QPainterPath shape;
   if (!std::isfinite(target)) {
-    shape.moveTo(at + QPointF(0, -6));
-    shape.lineTo(at + QPointF(6, 0));
-    shape.lineTo(at + QPointF(0, 6));
-    shape.lineTo(at + QPointF(-6, 0));
+    shape.moveTo(at + QPointF(0, -7));
+    shape.lineTo(at + QPointF(7, 0));
+    shape.lineTo(at + QPointF(0, 7));
+    shape.lineTo(at + QPointF(-7, 0));
     shape.closeSubpath();
   } else if (target >= 0.5) {
-    shape.addRect(QRectF(at - QPointF(4.5, 4.5), QSizeF(9, 9)));
+    shape.addRect(QRectF(at - QPointF(5.5, 5.5), QSizeF(11, 11)));
   } else {
-    shape.addEllipse(at, 5.0, 5.0);
+    shape.addEllipse(at, 5.5, 5.5);
   }
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(Qt::white, 4.0));
@@ -158,7 +158,7 @@ void DecisionSurface::DrawMarker(QPainter& painter, QPointF at, double target) {
 void DecisionSurface::DrawPatternMarkers(QPainter& painter, const QSize& size) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setClipRect(PlotArea(size).adjusted(-7, -7, 7, 7));
+  painter.setClipRect(PlotArea(size).adjusted(-9, -9, 9, 9));
   for (const Dot& d : dots_) DrawMarker(painter, PixelFor(size, d.X, d.Y), d.Target);
   painter.restore();
 }
@@ -166,7 +166,7 @@ void DecisionSurface::DrawPatternMarkers(QPainter& painter, const QSize& size) c
 std::vector<double> DecisionSurface::Ticks(double low, double high) {
   std::vector<double> ticks;
   if (!(high > low)) return ticks;
-  const double step = RoundTickStep((high - low) / 5.0);
+  const double step = RoundTickStep((high - low) / 6.0 * (1 - 1e-9));  // five to eight ticks
   for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1.0)
     ticks.push_back(std::abs(k) < 0.5 ? 0.0 : k * step);  // never "-0"
   return ticks;

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "explore/explore_export.h"
 #include "explore/explore_runs.h"
 #include "explore/explore_views.h"
+#include "explore/full_screen.h"
 #include "explore/pace.h"
 
 namespace quorvel {
@@ -144,17 +146,26 @@ void Explore::BuildControls() {
   xInputBox_ = Named(new QComboBox, "XInputBox");
   yInputBox_ = Named(new QComboBox, "YInputBox");
   logScale_ = Named(new QCheckBox(QStringLiteral("Logarithmic SSE scale")), "LogScale");
+  auto* logEpochs = Named(new QCheckBox(QStringLiteral("Logarithmic epoch scale")), "LogEpochs");
+  logEpochs->setToolTip(QStringLiteral("Drag across the curve to show a range of epochs; double-click shows all"));
   form->addRow(QStringLiteral("Pattern:"), patternBox_);
   form->addRow(QStringLiteral("Unit:"), unitBox_);
   form->addRow(QStringLiteral("Across:"), xInputBox_);
   form->addRow(QStringLiteral("Up:"), yInputBox_);
   form->addRow(logScale_);
+  form->addRow(logEpochs);
+  connect(logEpochs, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmicEpochs);
   side->addWidget(show);
 
   pace_ = Named(new RunPace, "PaceFrame");
   pace_->Network = [this]() -> const NetworkState& { return app_.State(); };
   side->addWidget(pace_);
   connect(pace_, &RunPace::ShowHeld, this, &Explore::ShowHeld);
+
+  // F11: the view on show, full screen.
+  fullScreen_ = new FullScreenView(this);
+  auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
+  connect(f11, &QShortcut::activated, this, [this] { fullScreen_->Toggle(View(static_cast<ViewId>(tabs_->currentIndex()))); });
 
   auto* takeAway = Named(new QGroupBox(QStringLiteral("Take Away")), "TakeAwayFrame");
   auto* takeColumn = new QVBoxLayout(takeAway);
@@ -264,32 +275,6 @@ void Explore::FillChoices() {
 
 bool Explore::Showing() const { return isVisible() && !isMinimized(); }
 
-bool Explore::OfAnotherProblem() const {
-  const NetworkState& s = app_.State();
-  return !running_ && s.HistoryProblem != s.ProblemsRead;
-}
-
-// After a new problem was read, nothing of the network trained before it shows or saves: the
-// curve and its record are forgotten, the pictures of a trained network give way to a message,
-// and the repeated runs of the old problem go.
-void Explore::ForgetAnotherProblem() {
-  const NetworkState& s = app_.State();
-  if (!OfAnotherProblem()) {
-    for (ExploreView* v : {static_cast<ExploreView*>(diagram_), static_cast<ExploreView*>(surface_)}) v->Uncleared();
-    return;
-  }
-  curve_->Clear();
-  const QString message = QStringLiteral("A new problem was read (%1): the pictures show its network once it is trained.")
-                              .arg(QString::fromStdString(s.PatternFileName));
-  if (s.EpochsDone > 0)
-    for (ExploreView* v : {static_cast<ExploreView*>(diagram_), static_cast<ExploreView*>(surface_)}) v->ClearWith(message);
-  if (runsProblem_ != s.ProblemsRead && !batch_->Running()) {
-    runsView_->SetOutcomes({});
-    stuckSeeds_->clear();
-    runsProgress_->setValue(0);
-  }
-}
-
 void Explore::RefreshViews() {
   ForgetAnotherProblem();
   FillChoices();
@@ -323,6 +308,7 @@ void Explore::RefreshView(ViewId id) {
     case ViewId::Runs:
       break;
   }
+  if (fullScreen_->isVisible()) fullScreen_->update();
 }
 
 const NetworkState& Explore::Shown() const {
@@ -478,78 +464,6 @@ void Explore::SeedModeChanged() {
     return;
   }
   s.Random.SetFixedSeed(*seed);
-}
-
-// --- Take away -------------------------------------------------------------------------------
-
-bool Explore::SaveFile(const QString& path, const QString& title, const std::function<std::optional<QString>()>& save) {
-  const std::optional<QString> failure = save();
-  if (failure) app_.Ui().Message(this, *failure, title, MessageIcon::Exclamation);
-  (void)path;
-  return !failure;
-}
-
-void Explore::AskAndSave(const QString& caption, const QString& suggested, const QString& filter,
-                         const std::function<bool(const QString&)>& save) {
-  if (running_) return;
-  const QString path = AskFileName ? AskFileName(caption, suggested, filter) : QString();
-  if (!path.isEmpty()) save(path);
-}
-
-bool Explore::SavePictureTo(const QString& path) {
-  const PictureType type = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) ? PictureType::Svg : PictureType::Png;
-  return SavePictureAs(path, type, View(static_cast<ViewId>(tabs_->currentIndex()))->PictureSize());
-}
-
-bool Explore::SavePictureAs(const QString& path, PictureType type, const QSize& size) {
-  ForgetAnotherProblem();
-  ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
-  return SaveFile(path, QStringLiteral("Save Picture"), [&] { return SaveViewPicture(*view, path, type, size); });
-}
-
-// The file and its type first, then for PNG the size; the name gets the type's suffix when it
-// has none.
-void Explore::SavePictureClick() {
-  if (running_ || !Pictures.FileName) return;
-  QString filter;
-  QString path = Pictures.FileName(this, QStringLiteral("Save Picture"), QStringLiteral("explore.png"), &filter);
-  if (path.isEmpty()) return;
-  const PictureType type = PictureTypeOfFilter(filter);
-  path = WithPictureSuffix(path, type);
-  ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
-  std::optional<QSize> size = view->PictureSize();
-  if (type == PictureType::Png && Pictures.Size) size = Pictures.Size(this, view->PictureSize());
-  if (size) SavePictureAs(path, type, *size);
-}
-
-void Explore::CopyPicture() {
-  const ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
-  QApplication::clipboard()->setImage(ViewImage(*view, view->PictureSize()));
-}
-
-bool Explore::SaveHistoryTo(const QString& path) {
-  ForgetAnotherProblem();
-  NetworkState none;
-  const QByteArray csv = QByteArray::fromStdString(SSEHistoryCsv(OfAnotherProblem() ? none : app_.State()));
-  return SaveFile(path, QStringLiteral("Save SSE History"), [&] {
-    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
-  });
-}
-
-bool Explore::SaveEveryEpochTo(const QString& path) {
-  ForgetAnotherProblem();
-  const QByteArray csv = QByteArray::fromStdString(curve_->Record().Csv());
-  return SaveFile(path, QStringLiteral("Save Every Epoch's SSE"), [&] {
-    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
-  });
-}
-
-bool Explore::SaveResponsesTo(const QString& path) {
-  ForgetAnotherProblem();
-  const QByteArray csv = OfAnotherProblem() ? ResponsesCsv(NetworkState{}) : ResponsesCsv(app_.State());
-  return SaveFile(path, QStringLiteral("Save Recorded Responses"), [&] {
-    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
-  });
 }
 
 // --- Repeated runs ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class NetworkDiagram;
 class RepeatedRunsBatch;
 class RepeatedRunsView;
 class RunPace;
+class FullScreenView;
 struct RepeatedRunOutcome;
 
 class Explore : public Page, public RunWatcher {
@@ -74,6 +75,8 @@ class Explore : public Page, public RunWatcher {
   RepeatedRunsView* Runs() const { return runsView_; }
   RepeatedRunsBatch* Batch() const { return batch_; }
   RunPace* Pace() const { return pace_; }
+  // The window F11 shows the view on show in, full screen.
+  FullScreenView* FullScreen() const { return fullScreen_; }
 
   // The take-away actions on the view on show, to the given file (the buttons ask for it).
   bool SavePictureTo(const QString& path);
@@ -149,6 +152,7 @@ class Explore : public Page, public RunWatcher {
   QPushButton* loadSeed_ = nullptr;
   RepeatedRunsBatch* batch_ = nullptr;
   RunPace* pace_ = nullptr;
+  FullScreenView* fullScreen_ = nullptr;
   // The problem the repeated runs on show were trained on.
   std::uint64_t runsProblem_ = 0;
 

@@ -20,8 +20,9 @@ void RepeatedRunsView::SetOutcomes(std::vector<RepeatedRunOutcome> outcomes) {
 
 std::vector<int> RepeatedRunsView::Histogram(std::vector<double>* upperEdges) const {
   std::vector<int> bins(kBins, 0);
-  const double largest = std::max<double>(limit_ > 0 ? limit_ : summary_.EpochsLargest, 1.0);
-  const double width = std::ceil(largest / kBins);
+  // Bins of whole epochs up to the largest run, or exact shares of the epoch limit.
+  const double width = limit_ > 0 ? static_cast<double>(limit_) / kBins
+                                  : std::ceil(std::max<double>(summary_.EpochsLargest, 1.0) / kBins);
   for (const RepeatedRunOutcome& o : outcomes_) {
     if (!o.Completed || !o.ReachedAllHits) continue;
     const int bin = std::clamp(static_cast<int>(std::ceil(o.Epochs / width)) - 1, 0, kBins - 1);
