@@ -31,19 +31,24 @@
 #include "explore/explore_views.h"
 #include "explore/full_screen.h"
 #include "explore/pace.h"
+#include "explore/learned_views.h"
 
 namespace quorvel {
 namespace {
 
 constexpr PageFrame::Design kDesign{Explore::kDesignWidth, Explore::kDesignHeight, 330, 375};
 
+const char* const kNoThreadForRuns =
+    "The system cannot start another thread for the repeated runs: they cannot be trained now. Close "
+    "other programs and try again.";
 const char* const kNoMemoryForRuns =
     "There is not enough memory for a copy of this network on every processor: the repeated runs "
     "cannot be trained.";
 
 const char* const kHelp =
     "Explore shows what the network does: its units and weights, the activity of a unit over two inputs, and "
-    "the error curve. The pictures follow the current weights and update live while the setup page trains. "
+    "the error curve, and what the hidden units learned: their weights, receptive fields, a cluster tree of the "
+    "patterns' hidden activities and a map of them on their principal components. The pictures follow the current weights and update live while the setup page trains. "
     "Nothing here changes the network; the seed setting applies to the next training run.";
 
 template <class W>
@@ -91,6 +96,11 @@ void Explore::BuildControls() {
   tabs_->addTab(diagram_, QStringLiteral("Network Diagram"));
   tabs_->addTab(surface_, QStringLiteral("Decision Surface"));
   tabs_->addTab(curve_, QStringLiteral("Error Curve"));
+  learned_ = new LearnedViews(this);
+  tabs_->addTab(learned_->WeightsPage(), QStringLiteral("Weights"));
+  tabs_->addTab(learned_->FieldsPage(), QStringLiteral("Receptive Fields"));
+  tabs_->addTab(learned_->TreeTab(), QStringLiteral("Cluster Tree"));
+  tabs_->addTab(learned_->MapTab(), QStringLiteral("Components"));
 
   // Repeated runs: its controls above its picture.
   auto* runsPage = new QWidget;
@@ -177,7 +187,11 @@ void Explore::BuildControls() {
   saveEpochs_->setToolTip(QStringLiteral("The total SSE of every epoch of the runs watched here (past a million "
                                          "epochs, the lowest and highest of each span of epochs)"));
   savePicture_->setToolTip(QStringLiteral("The picture on show as PNG or SVG"));
-  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveEpochs_, saveResponses_}) takeColumn->addWidget(b);
+  saveNumbers_ = Named(new QPushButton(QStringLiteral("Save The View's Numbers As CSV")), "SaveNumbers");
+  saveNumbers_->setToolTip(QStringLiteral("The numbers behind the picture on show: a weight table, the tree's merges, "
+                                          "the map's coordinates and shares"));
+  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveEpochs_, saveResponses_, saveNumbers_})
+    takeColumn->addWidget(b);
   side->addWidget(takeAway);
 
   auto* seed = Named(new QGroupBox(QStringLiteral("Random Seed Of The Next Training Run")), "SeedFrame");
@@ -221,6 +235,10 @@ void Explore::BuildControls() {
   connect(saveResponses_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save Recorded Responses As CSV"), QStringLiteral("responses.csv"),
                QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveResponsesTo(path); });
+  });
+  connect(saveNumbers_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save The View's Numbers As CSV"), QStringLiteral("numbers.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveNumbersTo(path); });
   });
   connect(seedFromClock_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
   connect(seedFixed_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
@@ -285,7 +303,7 @@ void Explore::RefreshViews() {
 void Explore::RefreshView(ViewId id) {
   if (!Showing()) return;
   const int index = static_cast<int>(id);
-  if (index < 0 || index > 3 || !stale_[index]) return;
+  if (index < 0 || index >= kViewCount || !stale_[index]) return;
   stale_[index] = false;
   const NetworkState& s = Shown();
   switch (id) {
@@ -304,6 +322,14 @@ void Explore::RefreshView(ViewId id) {
       ++computeCount_;
       if (OfAnotherProblem()) curve_->Clear();
       else curve_->Refresh(s);
+      break;
+    case ViewId::Weights:
+    case ViewId::Fields:
+    case ViewId::Tree:
+    case ViewId::Map:
+      ++computeCount_;
+      learned_->Refresh(static_cast<LearnedViews::Which>(index - static_cast<int>(ViewId::Weights)), s, *view_, running_,
+                        app_.PatternFilePath());
       break;
     case ViewId::Runs:
       break;
@@ -345,6 +371,10 @@ ExploreView* Explore::View(ViewId view) const {
     case ViewId::Diagram: return diagram_;
     case ViewId::Surface: return surface_;
     case ViewId::Curve: return curve_;
+    case ViewId::Weights: return learned_->Weights();
+    case ViewId::Fields: return learned_->Fields();
+    case ViewId::Tree: return learned_->Tree();
+    case ViewId::Map: return learned_->Map();
     case ViewId::Runs: return runsView_;
   }
   return diagram_;
@@ -426,7 +456,7 @@ bool Explore::AcceptsInputDuringRun(const QObject* target) const {
 // Nothing that saves through a dialog, trains or changes the seed is usable during a run.
 void Explore::SetRunInProgress(bool running) {
   running_ = running;
-  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveEpochs_, saveResponses_, seedFromClock_,
+  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveEpochs_, saveResponses_, saveNumbers_, seedFromClock_,
                                                     seedFixed_, seedBox_, loadSeed_})
     w->setEnabled(!running);
   trainRuns_->setEnabled(!running && !batch_->Running());
@@ -513,8 +543,9 @@ void Explore::TrainRunsClick() {
 void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
   if (const std::string& failure = batch_->Failure(); !failure.empty())
     app_.Ui().Message(this,
-                      failure == "memory" ? QString::fromLatin1(kNoMemoryForRuns)
-                                          : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
+                      failure == "memory"    ? QString::fromLatin1(kNoMemoryForRuns)
+                      : failure == "threads" ? QString::fromLatin1(kNoThreadForRuns)
+                                             : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
   runsView_->SetOutcomes(outcomes);
   for (const RepeatedRunOutcome& o : outcomes)

@@ -27,15 +27,19 @@ bool Explore::OfAnotherProblem() const {
 // and the repeated runs of the old problem go.
 void Explore::ForgetAnotherProblem() {
   const NetworkState& s = app_.State();
+  // Every picture of the network itself (the curve and the runs are forgotten instead).
+  std::vector<ExploreView*> pictures;
+  for (ViewId id : {ViewId::Diagram, ViewId::Surface, ViewId::Weights, ViewId::Fields, ViewId::Tree, ViewId::Map})
+    pictures.push_back(View(id));
   if (!OfAnotherProblem()) {
-    for (ExploreView* v : {static_cast<ExploreView*>(diagram_), static_cast<ExploreView*>(surface_)}) v->Uncleared();
+    for (ExploreView* v : pictures) v->Uncleared();
     return;
   }
   curve_->Clear();
   const QString message = QStringLiteral("A new problem was read (%1): the pictures show its network once it is trained.")
                               .arg(QString::fromStdString(s.PatternFileName));
   if (s.EpochsDone > 0)
-    for (ExploreView* v : {static_cast<ExploreView*>(diagram_), static_cast<ExploreView*>(surface_)}) v->ClearWith(message);
+    for (ExploreView* v : pictures) v->ClearWith(message);
   if (runsProblem_ != s.ProblemsRead && !batch_->Running()) {
     runsView_->SetOutcomes({});
     stuckSeeds_->clear();
@@ -111,6 +115,19 @@ bool Explore::SaveResponsesTo(const QString& path) {
   ForgetAnotherProblem();
   const QByteArray csv = OfAnotherProblem() ? ResponsesCsv(NetworkState{}) : ResponsesCsv(app_.State());
   return SaveFile(path, QStringLiteral("Save Recorded Responses"), [&] {
+    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
+  });
+}
+
+bool Explore::SaveNumbersTo(const QString& path) {
+  const QByteArray csv = View(static_cast<ViewId>(tabs_->currentIndex()))->NumbersCsv();
+  if (csv.isEmpty()) {
+    app_.Ui().Message(this, QStringLiteral("The view on show has no table of numbers of its own; the weights, receptive "
+                                           "fields, cluster tree and components views have."),
+                      QStringLiteral("Save Numbers"), MessageIcon::Exclamation);
+    return false;
+  }
+  return SaveFile(path, QStringLiteral("Save Numbers"), [&] {
     return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
   });
 }

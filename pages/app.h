@@ -41,6 +41,9 @@ class App : public QObject, public ExploreHost {
   Dialogs& Ui() override { return dialogs_; }
   // The setup page's entries, or nullopt when it is not open (for the Explore page).
   std::optional<TrainingEntries> SetupEntries() const override;
+  QString PatternFilePath() const override { return patternFilePath_; }
+  // The load page records the full name of each pattern file it read.
+  void SetPatternFilePath(const QString& path) { patternFilePath_ = path; }
   // The print seam: the real printer unless a test installed another with SetPrinting.
   Printing& Printer() { return printing_ ? *printing_ : defaultPrinting_; }
   void SetPrinting(Printing* printing) { printing_ = printing; }
@@ -72,6 +75,7 @@ class App : public QObject, public ExploreHost {
   Dialogs& dialogs_;
   QtPrinting defaultPrinting_;
   Printing* printing_ = nullptr;
+  QString patternFilePath_;
   std::array<Factory, kPageCount> factories_;
   std::array<QPointer<QWidget>, kPageCount> pages_;
 };

@@ -267,12 +267,13 @@ void ExplorePaceTest::newProblemClearsEveryView() {
   QVERIFY(f.Load("1 2 2 3  0.5 0.5  -1 1  1 -1  1 0 1", "other.net"));
   ++f.state.ProblemsRead;
   page->RefreshViews();
-  for (Explore::ViewId v : {Explore::ViewId::Diagram, Explore::ViewId::Surface, Explore::ViewId::Curve}) {
+  for (Explore::ViewId v : {Explore::ViewId::Diagram, Explore::ViewId::Surface, Explore::ViewId::Weights,
+                            Explore::ViewId::Fields, Explore::ViewId::Tree, Explore::ViewId::Map}) {
     page->ShowView(v);
     QApplication::processEvents();
+    QVERIFY2(page->View(v)->Cleared(), qPrintable(QString::number(static_cast<int>(v))));
   }
-  QVERIFY(page->Diagram()->Cleared());
-  QVERIFY(page->Surface()->Cleared());
+  page->ShowView(Explore::ViewId::Curve);
   QVERIFY(page->Curve()->Points().empty());
   QVERIFY(page->Curve()->Record().Empty());
   QVERIFY(page->SaveHistoryTo(history) && page->SaveEveryEpochTo(every) && page->SaveResponsesTo(responses));

@@ -140,7 +140,7 @@ void ExplorePicturesTest::svgNamesAFontOfThisMachine() {
   Trained f;
   QVERIFY(f.Train());
   const QStringList families = QFontDatabase::families();
-  for (int v = 0; v < 4; ++v) {
+  for (int v = 0; v <= static_cast<int>(Explore::ViewId::Runs); ++v) {
     f.page->ShowView(static_cast<Explore::ViewId>(v));
     const QString svg = QString::fromUtf8(ViewSvg(*f.page->View(static_cast<Explore::ViewId>(v))));
     const QRegularExpression attribute("font-family=\"([^\"]*)\"");
