@@ -28,6 +28,7 @@
 #include "explore/explore.h"
 #include "explore/explore_views.h"
 #include "explore/learned_views.h"
+#include "explore/picture_export.h"
 #include "tests/pages/page_test_support.h"
 
 using namespace quorvel;
@@ -533,7 +534,11 @@ void ExploreHiddenTest::picturesOfEachView() {
   const QSize size = page->View(static_cast<Explore::ViewId>(view))->size();
   QTemporaryDir dir;
   const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.svg");
-  page->AskFileName = [&png](const QString&, const QString&, const QString&) { return png; };
+  page->Pictures.FileName = [&png](QWidget*, const QString&, const QString&, QString* filter) {
+    *filter = PictureFilter().section(";;", 0, 0);
+    return png;
+  };
+  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
   QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
   QImage image;
   QVERIFY(image.load(png, "PNG"));
