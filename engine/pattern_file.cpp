@@ -531,13 +531,6 @@ PatternFileResult LoadPatternTables(NetworkState& state, std::int32_t numInputs,
                        " output units and " + std::to_string(numPatterns) + " patterns make " +
                        std::to_string(targetCount) + " target values, but at most " +
                        std::to_string(kMaxTargetValues) + " can be counted as hits."};
-  const std::size_t responseCells = (static_cast<std::size_t>(numPatterns) + 1) *
-                                    ((static_cast<std::size_t>(numHidden) + 8) / 8 * 8);
-  if (responseCells > kMaxHiddenResponseCells)
-    return {false, "The patterns " + Quoted(name) + " cannot be used: their " + std::to_string(numHidden) +
-                       " hidden units and " + std::to_string(numPatterns) +
-                       " patterns need too large a table of hidden-unit responses (at most " +
-                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
   const std::uint64_t bytes = PatternTableBytes(numOutputs, numHidden, numInputs, numPatterns) +
                               NetworkTableBytes(numOutputs, numHidden, numInputs);
   if (bytes > limits.MemoryBytes)
