@@ -174,6 +174,32 @@ class ValueScanner {
     return NextSlowly(value);
   }
 
+  // Counts the tokens after the last value taken, whatever they hold, reading to the end.
+  std::size_t CountRest() {
+    std::size_t n = 0;
+    bool midToken = false;  // the bytes in hand continue a token already counted
+    for (;;) {
+      if (midToken) {
+        while (cur_ < safe_ && !IsSeparator(*cur_)) ++cur_;
+        if (cur_ < safe_) midToken = false;
+      }
+      while (cur_ < safe_) {
+        while (cur_ < safe_ && IsSeparator(*cur_)) ++cur_;
+        if (cur_ == safe_) break;
+        ++n;
+        while (cur_ < safe_ && !IsSeparator(*cur_)) ++cur_;
+      }
+      if (eof_) return n;
+      if (!Refill()) return n;
+      if (cur_ == safe_ && !eof_ && cur_ != end_) {
+        // One token fills the whole buffer: count it and let its bytes go.
+        if (!midToken) ++n;
+        midToken = true;
+        cur_ = end_;
+      }
+    }
+  }
+
   // Number of values (tokens) taken so far, the refused one included.
   std::size_t Count() const { return count_; }
 
@@ -452,12 +478,14 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
     return {false, "The pattern file " + Quoted(name) + " grew while it was being read; please read it again."};
   }
 
+  std::size_t leftover = 0;
   try {
     Matrix inputs(head.NumPatterns, head.NumInputs);
     Matrix targets(head.NumPatterns, head.NumOutputs);
     if (!ReadRows(reader, inputs, head.NumPatterns, head.NumInputs, name, total, error) ||
         !ReadRows(reader, targets, head.NumPatterns, head.NumOutputs, name, total, error))
       return {false, error};
+    leftover = reader.CountRest();
     Matrix outputResponses(head.NumPatterns, head.NumOutputs);
     Matrix hiddenResponses(head.NumPatterns, numHidden);
     std::vector<std::int16_t> order(static_cast<std::size_t>(head.NumPatterns) + 1, 0);
@@ -481,7 +509,9 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
     return {false, "The pattern file " + Quoted(name) + " is too large: there is not enough memory to hold its " +
                        std::to_string(needed) + " values."};
   }
-  return {true, {}};
+  PatternFileResult done{true, {}};
+  done.LeftoverValues = leftover;
+  return done;
 }
 
 std::string_view NameOr(std::string_view displayName, const std::string& path) {
@@ -493,6 +523,13 @@ std::string NoMemoryToRead(std::string_view name) {
 }
 
 }  // namespace
+
+std::string LeftoverValuesNotice(std::size_t leftoverValues) {
+  if (leftoverValues == 0) return {};
+  return std::to_string(leftoverValues) + (leftoverValues == 1 ? " value" : " values") +
+         " after the last target " + (leftoverValues == 1 ? "was" : "were") +
+         " not read: is this file laid out one pattern per row? See Import Table...";
+}
 
 PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name,
                                   const PatternFileLimits& limits) {
