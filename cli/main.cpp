@@ -27,6 +27,7 @@
 #include "cli/user_locale.h"
 #include "engine/class_accuracy.h"
 #include "engine/csv.h"
+#include "engine/date_text.h"
 #include "engine/file_size_signal.h"
 #include "engine/network_file.h"
 #include "engine/pattern_file.h"
@@ -198,8 +199,8 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
     RecordNetworkResponses(state);
     ReportContext context;
     const std::time_t now = std::time(nullptr);
-    context.DateText = o.Date ? *o.Date : DateText(now);
-    context.TimeText = o.Time ? *o.Time : TimeText(now);
+    context.DateText = o.Date ? *o.Date : ReportDateText(now);
+    context.TimeText = o.Time ? *o.Time : ReportTimeText(now);
     context.Separators = separators;
     const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;

@@ -410,9 +410,6 @@ bool ReadHead(ValueScanner& reader, std::string_view name, bool skipHidden, Patt
   return true;
 }
 
-// Largest hidden-unit responses table the reader allocates, in doubles (128 MB).
-constexpr std::size_t kMaxHiddenResponseCells = std::size_t{1} << 24;
-
 std::string EndsAfter(std::string_view name, std::size_t count, std::size_t total) {
   return "The pattern file " + Quoted(name) + " ends after " + std::to_string(count) + " of the " +
          std::to_string(total) + " values that its counts announce.";
@@ -446,17 +443,8 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
   if (!ReadHead(reader, name, state.SkipHiddenCount, head, error)) return {false, error};
 
   const std::int32_t numHidden = state.SkipHiddenCount ? state.NumHidden : head.NumHidden;
-  // The hidden-unit responses table is sized by a count, not by values in the file, so a short
-  // file could otherwise demand gigabytes; refuse tables beyond a fixed size instead.
-  const std::size_t responseCells = (static_cast<std::size_t>(head.NumPatterns) + 1) *
-                                    ((static_cast<std::size_t>(std::max(numHidden, 0)) + 8) / 8 * 8);
-  if (responseCells > kMaxHiddenResponseCells) {
-    return {false, "The pattern file " + Quoted(name) + " cannot be read: " +
-                       (state.SkipHiddenCount ? "the current network's " : "its ") + std::to_string(numHidden) +
-                       " hidden units and " + std::to_string(head.NumPatterns) +
-                       " patterns need too large a table of hidden-unit responses (at most " +
-                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
-  }
+  // The hidden-unit responses table is sized by a count, not by values in the file: the memory
+  // check below counts it with the other tables, so a short file cannot demand more than there is.
 
   // A training file is of use only with the network the setup page builds for its counts, so
   // that network counts too; a generalisation file keeps the current one.
@@ -580,13 +568,6 @@ PatternFileResult LoadPatternTables(NetworkState& state, std::int32_t numInputs,
                        " output units and " + std::to_string(numPatterns) + " patterns make " +
                        std::to_string(targetCount) + " target values, but at most " +
                        std::to_string(kMaxTargetValues) + " can be counted as hits."};
-  const std::size_t responseCells = (static_cast<std::size_t>(numPatterns) + 1) *
-                                    ((static_cast<std::size_t>(numHidden) + 8) / 8 * 8);
-  if (responseCells > kMaxHiddenResponseCells)
-    return {false, "The patterns " + Quoted(name) + " cannot be used: their " + std::to_string(numHidden) +
-                       " hidden units and " + std::to_string(numPatterns) +
-                       " patterns need too large a table of hidden-unit responses (at most " +
-                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
   const std::uint64_t bytes = PatternTableBytes(numOutputs, numHidden, numInputs, numPatterns) +
                               NetworkTableBytes(numOutputs, numHidden, numInputs);
   if (bytes > limits.MemoryBytes)

@@ -183,6 +183,7 @@ void LoadFile::ReadFile(const QString& path, const QString& name) {
     return;
   }
   state.PatternFileName = name.toStdString();
+  ++state.ProblemsRead;
   app_.SetPatternFilePath(path);
 
   outputText_[0]->setText(name);
