@@ -4,6 +4,11 @@
 # later needs only its quorvel_install_program() line.
 set(QUORVEL_INSTALL_FOLDER lib/quorvel-lite)
 
+# The installation log and the platform uninstaller that reads it form an install component of
+# their own. `cmake --install` installs every component; the Debian package leaves this one out,
+# since there the package manager keeps the list of installed files and removes them.
+set(QUORVEL_LOG_COMPONENT installation_log)
+
 # Folders (relative to the prefix) that install rules write into. The log names those of them,
 # and of the folders above them, that the install created; a file installed anywhere else
 # stops the install with a message.
@@ -14,13 +19,18 @@ endfunction()
 
 # Installs a program into the installation folder. With COMMAND <name> it also puts down
 # <prefix>/bin/<name>, a relative link to the program (so it survives DESTDIR and a moved prefix).
+# COMPONENT <name> puts both into that install component (default: the unnamed one).
 function(quorvel_install_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMAND" "")
-  install(TARGETS ${target} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMAND;COMPONENT" "")
+  set(component "")
+  if(arg_COMPONENT)
+    set(component COMPONENT ${arg_COMPONENT})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER} ${component})
   if(arg_COMMAND)
     install(CODE "set(QUORVEL_COMMAND_NAME \"${arg_COMMAND}\")
 set(QUORVEL_COMMAND_TARGET \"../${QUORVEL_INSTALL_FOLDER}/$<TARGET_FILE_NAME:${target}>\")
-include(\"${PROJECT_SOURCE_DIR}/packaging/install-command.cmake\")")
+include(\"${PROJECT_SOURCE_DIR}/packaging/install-command.cmake\")" ${component})
   endif()
 endfunction()
 
@@ -34,5 +44,6 @@ function(quorvel_install_finish)
   get_property(folders GLOBAL PROPERTY QUORVEL_INSTALL_FOLDERS)
   list(REMOVE_DUPLICATES folders)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel-install-folders.txt CONTENT "${folders}")
-  install(CODE "include(\"${PROJECT_SOURCE_DIR}/packaging/install-log.cmake\")")
+  install(CODE "include(\"${PROJECT_SOURCE_DIR}/packaging/install-log.cmake\")"
+          COMPONENT ${QUORVEL_LOG_COMPONENT})
 endfunction()

@@ -65,3 +65,6 @@ if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
 fi
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+# The Debian package, built in build-deb and checked (lintian, file list, Depends, programs start).
+echo "== Debian package"
+QUORVEL_JOBS="$jobs" "$root/scripts/package.sh" "$root/build-deb"

@@ -144,6 +144,8 @@ class InstallTest : public QObject {
         "share/applications/org.quorvel.QuorvelLite.Uninstall.desktop",
         "share/applications/org.quorvel.QuorvelLite.desktop",
         "share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg",
+        "share/man/man1/quorvel-lite.1.gz",
+        "share/man/man1/quorvel-train.1.gz",
         "share/metainfo/org.quorvel.QuorvelLite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
@@ -205,8 +207,9 @@ class InstallTest : public QObject {
     QCOMPARE(listed, installed);
     folders.sort();
     QCOMPARE(folders, (QStringList{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
-                                   "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/metainfo",
-                                   "share/quorvel-lite", "share/quorvel-lite/examples"}));
+                                   "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/man",
+                                   "share/man/man1", "share/metainfo", "share/quorvel-lite",
+                                   "share/quorvel-lite/examples"}));
   }
 
   void launcherRoadRemovesTheInstallation() {
