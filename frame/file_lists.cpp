@@ -63,6 +63,8 @@ QString CleanAbsolute(const QString& path) { return QDir::cleanPath(QDir(path).a
 // ---- DriveList ---------------------------------------------------------------------------------
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+  // Read by a screen reader as what it chooses; its value is the drive shown.
+  setAccessibleName(QStringLiteral("Drive"));
   QStringList roots;
   auto add = [&](const QString& root, const QString& label) {
     const QString clean = CleanAbsolute(root);
@@ -110,6 +112,7 @@ void DriveList::SetDriveFor(const QString& path) {
 // ---- DirList -----------------------------------------------------------------------------------
 
 DirList::DirList(QWidget* parent) : QListWidget(parent), path_(CleanAbsolute(QDir::currentPath())) {
+  setAccessibleName(QStringLiteral("Folders"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   auto open = [this](QListWidgetItem* item) {
     if (item != nullptr) SetPath(item->data(Qt::UserRole).toString());
@@ -168,6 +171,7 @@ bool HitsNoItem(const QAbstractItemView& list, const QMouseEvent& event) {
 
 FileList::FileList(const QStringList& patterns, QWidget* parent)
     : QListWidget(parent), path_(CleanAbsolute(QDir::currentPath())), patterns_(patterns) {
+  setAccessibleName(QStringLiteral("Files"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { emit Click(); });
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { emit DblClick(); });

@@ -1,5 +1,7 @@
 #include "pages/multilayer.h"
 
+#include "frame/accessibility.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -279,6 +281,9 @@ void Multilayer::BuildControls() {
     box->setAutoFillBackground(true);
     box->setFont(boxFont);
     picture1_[i] = box;
+    // Read by a screen reader by what it counts, also while it is empty.
+    static const std::array<const char*, 6> kFigures = {"", "Epochs", "Total SSE", "Change in SSE", "Hits", "Misses"};
+    NameFigure(box, QString::fromLatin1(kFigures[i]));
   }
   epochProgress_ = Place(new ProgressBar(this), "EpochProgress", 7185, 7080, 6780, 420);
 }

@@ -1,0 +1,50 @@
+// Opens every page of the trainer on a small network (exclusive-or, two hidden units) and stays
+// open until it is ended, so that the accessibility test can read the tree of each page as a
+// screen reader would. Message boxes go to a scripted seam: nothing modal can block the run.
+// Prints "ready" on the standard output once every page is shown.
+#include <QApplication>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+
+#include "engine/network_state.h"
+#include "engine/pattern_file.h"
+#include "frame/dialogs.h"
+#include "frame/fonts.h"
+#include "pages/app.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  quorvel::SetApplicationTitle();
+  quorvel::InstallFontSubstitutions();
+
+  quorvel::NetworkState state;
+  const quorvel::PatternFileResult read =
+      quorvel::ReadPatternText(state, "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0", "xor.net");
+  if (!read.Ok) {
+    std::fprintf(stderr, "%s\n", read.Message.c_str());
+    return 1;
+  }
+  state.NetworkType = std::string(quorvel::kIntDev);
+  quorvel::AllocateNetwork(state);
+  quorvel::ApplyNetworkType(state);
+
+  quorvel::ScriptedDialogs dialogs;
+  quorvel::App app(state, dialogs);
+  app.ExitHandler = [] {};
+  quorvel::RegisterAllPages(app);
+  for (int id = 0; id < quorvel::kPageCount; ++id) {
+    if (app.Open(static_cast<quorvel::PageId>(id)) == nullptr) {
+      std::fprintf(stderr, "page %d did not open\n", id);
+      return 1;
+    }
+  }
+  QTimer::singleShot(0, [] {
+    std::puts("ready");
+    std::fflush(stdout);
+  });
+  const int code = QApplication::exec();
+  for (int id = 0; id < quorvel::kPageCount; ++id) delete app.Find(static_cast<quorvel::PageId>(id));
+  return code;
+}
