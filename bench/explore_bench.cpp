@@ -22,8 +22,8 @@
 #include "engine/start_values.h"
 #include "frame/dialogs.h"
 #include "pages/app.h"
-#include "pages/explore.h"
-#include "pages/explore_views.h"
+#include "explore/explore.h"
+#include "explore/explore_views.h"
 #include "pages/multilayer.h"
 
 namespace quorvel {

@@ -69,6 +69,7 @@ void AllocateNetwork(NetworkState& state) {
   std::swap(state.InputHiddenWeights, inputHidden);
   std::swap(state.HiddenOutputWeights, hiddenOutput);
   state.NetworkBuiltForPatterns = true;
+  state.NetworkFileName.clear();
 }
 
 void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden) {
@@ -81,6 +82,7 @@ void AllocateHiddenLayer(NetworkState& state, std::int32_t numHidden) {
   std::swap(state.InputHiddenWeights, inputHidden);
   std::swap(state.HiddenOutputWeights, hiddenOutput);
   std::swap(state.HiddenResponses, responses);
+  state.NetworkFileName.clear();
 }
 
 void AllocateDirectConnections(NetworkState& state) {

@@ -37,6 +37,8 @@ class RandomGenerator {
   std::optional<std::uint64_t> FixedSeed() const { return fixedSeed_; }
   // Starts the reseed count again from 0 (a fresh start; continued training continues it).
   void RestartSequence() { reseedCount_ = 0; }
+  // Sets the reseed count (a run opened from a file goes on where the saved run stopped).
+  void SetReseedCount(std::uint64_t count) { reseedCount_ = count; }
   // Reseeds since the sequence last restarted.
   std::uint64_t ReseedCount() const { return reseedCount_; }
   // The seed the most recent reseed used (clock or fixed).

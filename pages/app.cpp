@@ -3,11 +3,18 @@
 #include <QCoreApplication>
 
 #include "frame/page.h"
+#include "pages/multilayer.h"
 
 namespace quorvel {
 
 App::App(NetworkState& state, Dialogs& dialogs) : state_(state), dialogs_(dialogs) {
   ExitHandler = [] { QCoreApplication::exit(0); };
+}
+
+std::optional<TrainingEntries> App::SetupEntries() const {
+  const auto* setup = FindAs<Multilayer>(PageId::Multilayer);
+  if (setup == nullptr) return std::nullopt;
+  return setup->CurrentEntries();
 }
 
 void App::Register(PageId id, Factory factory) { factories_[static_cast<int>(id)] = std::move(factory); }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "engine/network_state.h"
+#include "explore/explore_host.h"
 #include "frame/dialogs.h"
 #include "frame/printing.h"
 
@@ -29,15 +30,17 @@ enum class PageId {
 };
 inline constexpr int kPageCount = 11;
 
-class App : public QObject {
+class App : public QObject, public ExploreHost {
   Q_OBJECT
  public:
   using Factory = std::function<QWidget*(App&)>;
 
   App(NetworkState& state, Dialogs& dialogs);
 
-  NetworkState& State() { return state_; }
-  Dialogs& Ui() { return dialogs_; }
+  NetworkState& State() override { return state_; }
+  Dialogs& Ui() override { return dialogs_; }
+  // The setup page's entries, or nullopt when it is not open (for the Explore page).
+  std::optional<TrainingEntries> SetupEntries() const override;
   // The print seam: the real printer unless a test installed another with SetPrinting.
   Printing& Printer() { return printing_ ? *printing_ : defaultPrinting_; }
   void SetPrinting(Printing* printing) { printing_ = printing; }

@@ -10,7 +10,7 @@
 
 #include "engine/training_run.h"
 #include "frame/page.h"
-#include "pages/explore_watch.h"
+#include "explore/explore_watch.h"
 
 class QCheckBox;
 class QFrame;

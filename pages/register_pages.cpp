@@ -1,5 +1,5 @@
 #include "pages/app.h"
-#include "pages/explore.h"
+#include "explore/explore.h"
 #include "pages/generalize.h"
 #include "pages/jitter_plot.h"
 #include "pages/load_file.h"

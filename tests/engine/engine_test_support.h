@@ -41,7 +41,7 @@ inline std::string Snapshot(const NetworkState& s) {
   DumpMatrix(out, "OutputResponses", s.OutputResponses);
   out << "PatternOrder[" << s.PatternOrder.size() << "]:";
   for (auto v : s.PatternOrder) out << ' ' << v;
-  out << "\nPatternFileName " << s.PatternFileName << '\n';
+  out << "\nPatternFileName " << s.PatternFileName << "\nNetworkFileName " << s.NetworkFileName << '\n';
   DumpUnits(out, "InputUnits", s.InputUnits);
   DumpUnits(out, "HiddenUnits", s.HiddenUnits);
   DumpUnits(out, "OutputUnits", s.OutputUnits);

@@ -1,4 +1,4 @@
-#include "pages/explore.h"
+#include "explore/explore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,11 +25,9 @@
 #include "engine/repeated_runs.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
-#include "pages/app.h"
-#include "pages/explore_export.h"
-#include "pages/explore_runs.h"
-#include "pages/explore_views.h"
-#include "pages/multilayer.h"
+#include "explore/explore_export.h"
+#include "explore/explore_runs.h"
+#include "explore/explore_views.h"
 
 namespace quorvel {
 namespace {
@@ -62,9 +60,9 @@ std::optional<std::uint64_t> ReadSeed(const QString& text) {
 
 }  // namespace
 
-Explore::Explore(App& app, QWidget* parent)
+Explore::Explore(ExploreHost& host, QWidget* parent)
     : Page(QStringLiteral("Explore"), QStringLiteral("Explore The Network -- Quorvel-lite"), kDesign, parent),
-      app_(app),
+      app_(host),
       view_(std::make_unique<NetworkView>()) {
   AskFileName = [this](const QString& caption, const QString& suggested, const QString& filter) {
     return QFileDialog::getSaveFileName(this, caption, suggested, filter);
@@ -456,8 +454,8 @@ bool Explore::SaveResponsesTo(const QString& path) {
 
 void Explore::TrainRunsClick() {
   if (running_ || batch_->Running()) return;
-  auto* setup = app_.FindAs<Multilayer>(PageId::Multilayer);
-  if (setup == nullptr) {
+  const std::optional<TrainingEntries> entries = app_.SetupEntries();
+  if (!entries) {
     app_.Ui().Message(this, QStringLiteral("Repeated runs take their settings from the setup page: open it first."),
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
     return;
@@ -478,7 +476,7 @@ void Explore::TrainRunsClick() {
     return;
   }
   prototype->FreshStart = true;
-  const ValidationResult checked = ValidateTrainingSetup(*prototype, setup->CurrentEntries(), UserSeparators());
+  const ValidationResult checked = ValidateTrainingSetup(*prototype, *entries, UserSeparators());
   if (!checked.Ok) {
     app_.Ui().Show(this, checked.Message);
     return;

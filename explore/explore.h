@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "frame/page.h"
-#include "pages/explore_watch.h"
+#include "explore/explore_host.h"
+#include "explore/explore_watch.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +27,6 @@ class QTabWidget;
 
 namespace quorvel {
 
-class App;
 class DecisionSurface;
 class ErrorCurve;
 class ExploreView;
@@ -48,7 +48,7 @@ class Explore : public Page, public RunWatcher {
   // The views, in the order of their tabs.
   enum class ViewId { Diagram, Surface, Curve, Runs };
 
-  explicit Explore(App& app, QWidget* parent = nullptr);
+  explicit Explore(ExploreHost& host, QWidget* parent = nullptr);
   ~Explore() override;
 
   // Asks for the name of a file to save; returns an empty name when the user cancels. By
@@ -102,7 +102,7 @@ class Explore : public Page, public RunWatcher {
   void RunsDone(const std::vector<RepeatedRunOutcome>& outcomes);
   void LoadSeedClick();
 
-  App& app_;
+  ExploreHost& app_;
   QWidget* area_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   NetworkDiagram* diagram_ = nullptr;

@@ -1,4 +1,4 @@
-#include "pages/explore_export.h"
+#include "explore/explore_export.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 
 #include "engine/csv.h"
 #include "frame/whole_file.h"
-#include "pages/explore_views.h"
+#include "explore/explore_views.h"
 
 namespace quorvel {
 

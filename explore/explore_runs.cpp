@@ -1,4 +1,4 @@
-#include "pages/explore_runs.h"
+#include "explore/explore_runs.h"
 
 #include <exception>
 #include <new>

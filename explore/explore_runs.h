@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/repeated_runs.h"
-#include "pages/explore_views.h"
+#include "explore/explore_views.h"
 
 namespace quorvel {
 
