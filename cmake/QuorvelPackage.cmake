@@ -51,7 +51,7 @@ weights, a bar chart of the error, a plot of hidden activities, and a
 tab-separated text report.
 .
 The package holds the trainer, the command-line trainer quorvel-train,
-example pattern files and the manual pages.")
+the Python module quorvel, example pattern files and the manual pages.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Install with DESTDIR, so the desktop entries name /usr paths and not the staging folder.
 set(CPACK_SET_DESTDIR ON)
@@ -61,5 +61,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quorvel.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python module is built for one interpreter version (its file name carries the ABI), which
+# shlibdeps does not see; its tables are NumPy arrays.
+if(TARGET _quorvel)
+  math(EXPR _quorvel_python_next "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${_quorvel_python_next}), python3-numpy")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/relative-links.cmake)
 include(CPack)

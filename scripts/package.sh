@@ -63,7 +63,7 @@ fi
 for must in /usr/bin/quorvel-lite /usr/bin/quorvel-train /usr/lib/quorvel-lite/uninstall \
             /usr/share/applications/org.quorvel.QuorvelLite.desktop \
             /usr/share/applications/org.quorvel.QuorvelLite.Uninstall.desktop \
-            /usr/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml \
+            /usr/share/metainfo/org.quorvel.quorvellite.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg \
             /usr/share/quorvel-lite/examples/xor.net; do
   grep -q -x -F "$must" "$scratch/package.txt" || fail "the package lacks $must"
@@ -92,7 +92,7 @@ done < <(tr ',|' '\n\n' <<<"$depends" | sed -e 's/(.*)//' -e 's/:any//' -e 's/ /
 
 echo "-- desktop entries and AppStream"
 desktop-file-validate "$scratch"/unpacked/usr/share/applications/*.desktop
-appstreamcli validate --no-net --pedantic "$scratch/unpacked/usr/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$scratch/unpacked/usr/share/metainfo/org.quorvel.quorvellite.metainfo.xml"
 
 echo "-- the unpacked programs start"
 # A command in /usr/bin as a path in the unpacked tree (its link may name an absolute /usr path).
@@ -107,6 +107,11 @@ unpacked_command() {
 "$(unpacked_command quorvel-train)" --version | grep -q -F "$version" || fail "quorvel-train --version does not say $version"
 "$(unpacked_command quorvel-lite)" --version | grep -q -F "$version" || fail "quorvel-lite --version does not say $version"
 "$(unpacked_command quorvel-lite)" --help | grep -q -e '--version' || fail "quorvel-lite --help does not list --version"
+python_folder="$scratch/unpacked/usr/lib/python3/dist-packages"
+if [[ -d "$python_folder/quorvel" ]]; then
+  (cd "$scratch" && PYTHONPATH="$python_folder" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c 'import quorvel') ||
+    fail "the packaged Python module quorvel does not import"
+fi
 # The windowed programs run offscreen until they are ended; one that cannot start (a library or
 # platform plugin missing) ends by itself at once, with its own status. timeout's 124 means it
 # was still running when ended, which is what we want to see.

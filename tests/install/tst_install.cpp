@@ -163,7 +163,7 @@ class InstallTest : public QObject {
         "share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg",
         "share/man/man1/quorvel-lite.1.gz",
         "share/man/man1/quorvel-train.1.gz",
-        "share/metainfo/org.quorvel.QuorvelLite.metainfo.xml",
+        "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
     };
@@ -182,8 +182,10 @@ class InstallTest : public QObject {
       const Run run = RunProgram(desktopValidate, {prefix + "/share/applications/" + entry});
       QVERIFY2(run.Code == 0 && !run.Output.contains("error"), qPrintable(run.Output));
     }
-    const Run appstreamRun = RunProgram(appstream, {"validate", "--no-net", prefix + "/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml"});
-    QVERIFY2(appstreamRun.Code == 0, qPrintable(appstreamRun.Output));
+    // Not even a pedantic note (such as an upper-case letter in the component id).
+    const Run appstreamRun = RunProgram(
+        appstream, {"validate", "--no-net", "--pedantic", prefix + "/share/metainfo/org.quorvel.quorvellite.metainfo.xml"});
+    QVERIFY2(appstreamRun.Code == 0 && !appstreamRun.Output.contains("P: "), qPrintable(appstreamRun.Output));
     // The launcher's windows name the entry that the menu shows them by, and carry its icon.
     SetProgramIdentity();
     QVERIFY(QFileInfo::exists(prefix + "/share/applications/" + QGuiApplication::desktopFileName() + ".desktop"));
@@ -229,10 +231,12 @@ class InstallTest : public QObject {
     listed.sort();
     QCOMPARE(listed, installed);
     folders.sort();
-    QCOMPARE(folders, (QStringList{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
-                                   "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/man",
-                                   "share/man/man1", "share/metainfo", "share/quorvel-lite",
-                                   "share/quorvel-lite/examples"}));
+    QStringList made{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
+                     "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/man",
+                     "share/man/man1", "share/metainfo", "share/quorvel-lite", "share/quorvel-lite/examples"};
+    if (QUORVEL_WITH_PYTHON) made << "lib/python3" << "lib/python3/dist-packages" << "lib/python3/dist-packages/quorvel";
+    made.sort();
+    QCOMPARE(folders, made);
   }
 
   void launcherRoadRemovesTheInstallation() {
