@@ -88,6 +88,7 @@ void Explore::BuildControls() {
   tabs_->addTab(diagram_, QStringLiteral("Network Diagram"));
   tabs_->addTab(surface_, QStringLiteral("Decision Surface"));
   tabs_->addTab(curve_, QStringLiteral("Error Curve"));
+  tabs_->setAccessibleName(QStringLiteral("Views"));
 
   // Repeated runs: its controls above its picture.
   auto* runsPage = new QWidget;
@@ -166,6 +167,7 @@ void Explore::BuildControls() {
   auto* fixedRow = new QHBoxLayout;
   seedFixed_ = Named(new QRadioButton(QStringLiteral("fixed")), "SeedFixed");
   seedBox_ = Named(new QLineEdit, "SeedBox");
+  seedBox_->setAccessibleName(QStringLiteral("Fixed seed"));
   fixedRow->addWidget(seedFixed_);
   fixedRow->addWidget(seedBox_, 1);
   lastSeedLabel_ = Named(new QLabel, "LastSeedLabel");

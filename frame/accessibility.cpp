@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <limits>
@@ -162,6 +163,13 @@ void NameControlsFromCaptions(QWidget* page) {
     if (auto* upDown = qobject_cast<UpDown*>(w)) {
       if (upDown->accessibleName().isEmpty() && upDown->Buddy() != nullptr)
         upDown->setAccessibleName(upDown->Buddy()->accessibleName());
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+      // Each view of a tab widget is read by its tab's title.
+      for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* view = tabs->widget(i);
+        if (view != nullptr && view->accessibleName().isEmpty())
+          view->setAccessibleName(tabs->tabText(i).remove(QLatin1Char('&')));
+      }
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
       if (bar->accessibleName().isEmpty())
         bar->setAccessibleName(bar->orientation() == Qt::Horizontal ? QStringLiteral("Horizontal scroll bar")

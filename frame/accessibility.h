@@ -17,7 +17,8 @@ void InstallAccessibleRoles();
 // Names every control of `page` that has no accessible name yet: a box, slider, list, combo box
 // or untitled group from the caption label just above it or just to its left (which also
 // becomes the caption's buddy, so the caption labels the control), an up-down control from its
-// box, a scroll bar by its direction. Captions on screen are left as they are: the name is a
+// box, a scroll bar by its direction, an arrow button by its arrow, the views of a tab widget by
+// their tab titles. Captions on screen are left as they are: the name is a
 // separate property. Called once, before the page is first shown.
 void NameControlsFromCaptions(QWidget* page);
 

@@ -2,11 +2,14 @@
 """Reads the accessibility tree of a running program through AT-SPI, as a screen reader does,
 and fails on any showing control without a name or with a wrong role.
 
-Usage: atspi_tree.py WINDOWS PROGRAM [ARGUMENT]...   (WINDOWS: how many windows it shows)
+Usage: atspi_tree.py [--expect FILE] WINDOWS PROGRAM [ARGUMENT]...
+  WINDOWS: how many windows the program shows.
+  --expect FILE: lines "window title<TAB>role<TAB>name" that must each name a showing object in
+  that window (so that a control named from the wrong caption fails too).
 
 Starts its own X server (Xvfb), D-Bus session, AT-SPI bus and registry, so it needs no display
 and leaves nothing in the user's session. PROGRAM must print a line "ready" on its standard
-output once its windows are shown. Exit status: 0 all named, 1 faults (listed), 77 the AT-SPI
+output once its windows are shown ("ready N": it shows N windows, overriding WINDOWS). Exit status: 0 all named, 1 faults (listed), 77 the AT-SPI
 packages are missing (the test is skipped).
 """
 import os
@@ -72,7 +75,7 @@ def describe(node, path):
     return " > ".join(path + [f"{node.getRoleName()} '{name}'"])
 
 
-def walk(node, path, faults, counts, depth=0):
+def walk(node, path, faults, counts, seen, depth=0, window=""):
     import pyatspi
     try:
         role = node.getRoleName()
@@ -83,8 +86,11 @@ def walk(node, path, faults, counts, depth=0):
     name = (node.name or "").strip()
     if showing and os.environ.get("QUORVEL_ATSPI_DUMP"):
         print("  " * depth + f"{role} '{name}'")
+    if depth == 1:
+        window = name
     if showing:
         counts["showing"] += 1
+        seen.add((window, role, name))
         if depth == 1 and role not in TOP_LEVEL_ROLES:
             faults.append(f"window exposed as '{role}', not as a window: {describe(node, path)}")
         elif role in NAMED_ROLES and not name:
@@ -107,15 +113,24 @@ def walk(node, path, faults, counts, depth=0):
         except Exception:
             continue
         if child is not None:
-            walk(child, here, faults, counts, depth + 1)
+            walk(child, here, faults, counts, seen, depth + 1, window)
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    expected = []
+    if len(arguments) >= 2 and arguments[0] == "--expect":
+        with open(arguments[1], encoding="utf-8") as lines:
+            for line in lines:
+                line = line.rstrip("\n")
+                if line and not line.startswith("#"):
+                    expected.append(tuple(line.split("\t")))
+        arguments = arguments[2:]
+    if len(arguments) < 2:
         print(__doc__)
         return 2
-    windows = int(sys.argv[1])
-    command = sys.argv[2:]
+    windows = int(arguments[0])
+    command = arguments[1:]
     if os.sep in command[0]:
         command[0] = os.path.abspath(command[0])
     work = tempfile.mkdtemp(prefix="quorvel-atspi.")
@@ -167,9 +182,12 @@ def main():
                             "QT_ACCESSIBILITY": "1"})
         program = start(command, env=program_env, stdout=subprocess.PIPE, cwd=work)
         processes.append(program)
-        if program.stdout.readline().decode().strip() != "ready":
+        ready = program.stdout.readline().decode().split()
+        if not ready or ready[0] != "ready":
             print(f"{command[0]} did not get ready (status {program.wait()})")
             return 1
+        if len(ready) > 1:  # "ready N": the program says how many windows it shows
+            windows = int(ready[1])
 
         # The program registers with the registry on its own; wait until its windows are there
         # (a generous bound: a slow machine only waits longer).
@@ -192,7 +210,11 @@ def main():
 
         faults = []
         counts = {"showing": 0}
-        walk(app, [], faults, counts)
+        seen = set()
+        walk(app, [], faults, counts, seen)
+        for window, role, name in expected:
+            if (window, role, name) not in seen:
+                faults.append(f"expected a showing {role} named '{name}' in '{window}'")
         print(f"{app.childCount} windows, {counts['showing']} showing objects")
         for fault in faults:
             print("FAULT", fault)

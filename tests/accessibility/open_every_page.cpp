@@ -1,7 +1,7 @@
 // Opens every page of the trainer on a small network (exclusive-or, two hidden units) and stays
 // open until it is ended, so that the accessibility test can read the tree of each page as a
 // screen reader would. Message boxes go to a scripted seam: nothing modal can block the run.
-// Prints "ready" on the standard output once every page is shown.
+// Prints "ready N" (N windows) on the standard output once every page is shown.
 #include <QApplication>
 #include <QTimer>
 #include <clocale>
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     }
   }
   QTimer::singleShot(0, [] {
-    std::puts("ready");
+    std::printf("ready %d\n", quorvel::kPageCount);
     std::fflush(stdout);
   });
   const int code = QApplication::exec();
