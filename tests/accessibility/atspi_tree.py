@@ -2,8 +2,9 @@
 """Reads the accessibility tree of a running program through AT-SPI, as a screen reader does,
 and fails on any showing control without a name or with a wrong role.
 
-Usage: atspi_tree.py [--expect FILE] WINDOWS PROGRAM [ARGUMENT]...
+Usage: atspi_tree.py [--no-ready] [--expect FILE] WINDOWS PROGRAM [ARGUMENT]...
   WINDOWS: how many windows the program shows.
+  --no-ready: the program prints no "ready" line; its windows are waited for.
   --expect FILE: lines "window title<TAB>role<TAB>name" that must each name a showing object in
   that window (so that a control named from the wrong caption fails too).
 
@@ -42,11 +43,11 @@ NAMED_ROLES = {
     "push button", "toggle button", "check box", "radio button", "text", "entry", "spin button",
     "slider", "combo box", "list", "list box", "table", "tree", "tree table", "page tab",
     "menu item", "progress bar", "label", "static", "frame", "window", "dialog", "scroll bar",
-    "image", "canvas", "chart", "panel", "grouping", "list item", "table cell", "heading",
+    "image", "canvas", "chart", "list item", "table cell", "heading",
     "page tab list",
 }
 # Roles that only hold or decorate others and need no name of their own.
-UNNAMED_ROLES = {"filler", "separator", "scroll pane", "viewport", "redundant object", "application",
+UNNAMED_ROLES = {"filler", "panel", "separator", "scroll pane", "viewport", "redundant object", "application",
                  "layered pane"}
 # Of those, the ones that may be a container; any other role here is a fault (e.g. a window
 # exposed as a filler, or a decorative line exposed as an unnamed frame).
@@ -75,6 +76,16 @@ def describe(node, path):
     return " > ".join(path + [f"{node.getRoleName()} '{name}'"])
 
 
+def holds_options(node):
+    """Whether a container holds radio buttons or check boxes of its own (an option group, which
+    a screen reader announces by its name when the user enters it)."""
+    try:
+        return any(node.getChildAtIndex(i).getRoleName() in {"radio button", "check box"}
+                   for i in range(node.childCount))
+    except Exception:
+        return False
+
+
 def walk(node, path, faults, counts, seen, depth=0, window=""):
     import pyatspi
     try:
@@ -97,6 +108,8 @@ def walk(node, path, faults, counts, seen, depth=0, window=""):
             faults.append(f"no name: {describe(node, path)}")
         elif role not in NAMED_ROLES and role not in UNNAMED_ROLES:
             faults.append(f"unexpected role '{role}': {describe(node, path)}")
+        elif role == "panel" and not name and holds_options(node):
+            faults.append(f"an option group without a name: {describe(node, path)}")
         elif role in {"frame"} and depth > 1:
             faults.append(f"a frame inside a window (a decorative line?): {describe(node, path)}")
     here = path + [f"{role} '{name}'"] if name else path + [role]
@@ -119,6 +132,10 @@ def walk(node, path, faults, counts, seen, depth=0, window=""):
 def main():
     arguments = sys.argv[1:]
     expected = []
+    wait_for_ready = True
+    if arguments and arguments[0] == "--no-ready":  # the program prints nothing; wait for its windows
+        wait_for_ready = False
+        arguments = arguments[1:]
     if len(arguments) >= 2 and arguments[0] == "--expect":
         with open(arguments[1], encoding="utf-8") as lines:
             for line in lines:
@@ -180,9 +197,10 @@ def main():
         program_env = dict(env)
         program_env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                             "QT_ACCESSIBILITY": "1"})
-        program = start(command, env=program_env, stdout=subprocess.PIPE, cwd=work)
+        program = start(command, env=program_env, cwd=work,
+                        stdout=subprocess.PIPE if wait_for_ready else subprocess.DEVNULL)
         processes.append(program)
-        ready = program.stdout.readline().decode().split()
+        ready = program.stdout.readline().decode().split() if wait_for_ready else ["ready"]
         if not ready or ready[0] != "ready":
             print(f"{command[0]} did not get ready (status {program.wait()})")
             return 1
