@@ -2,6 +2,7 @@
 
 #include "frame/locale_text.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,9 +47,27 @@ UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, int step, QWidget* pa
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(b);
   }
+  if (buddy_ != nullptr) buddy_->installEventFilter(this);
   connect(up_, &QToolButton::clicked, this, &UpDown::StepUp);
   connect(down_, &QToolButton::clicked, this, &UpDown::StepDown);
   resize(17, 26);
+}
+
+bool UpDown::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == buddy_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+      if (key->key() == Qt::Key_Up) {
+        StepUp();
+        return true;
+      }
+      if (key->key() == Qt::Key_Down) {
+        StepDown();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void UpDown::SetValue(int value) { value_ = std::max(std::min(value, maximum_), minimum_); }

@@ -34,7 +34,9 @@ int SliderPositionFor(const QLineEdit* box, const QSlider* slider);
 // An up-down spinner with a buddy text box: each click of an arrow steps the value by `step`
 // within minimum..maximum and writes it into the buddy's text as a whole number. It starts from
 // the number typed in the buddy when that is a whole number, else from its own last value.
-// Pages read the buddy, never the spinner.
+// Pages read the buddy, never the spinner. Up and Down in the buddy do what a click of the arrows
+// does, so that a keyboard user need not type (the arrows themselves take no focus: the buddy is
+// the one Tab stop of the pair).
 class UpDown : public QWidget {
   Q_OBJECT
  public:
@@ -50,6 +52,9 @@ class UpDown : public QWidget {
   // What one click of the up or down arrow does.
   void StepUp();
   void StepDown();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Step(int direction);

@@ -1,6 +1,7 @@
 #include "frame/page.h"
 
 #include "frame/accessibility.h"
+#include "frame/keyboard.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ bool Page::event(QEvent* event) {
   if (event->type() == QEvent::Polish && !named_) {
     named_ = true;
     NameControlsFromCaptions(this);
+    PrepareForKeyboard(this);
   }
   if (event->type() == QEvent::WindowActivate) {
     // Coming back from the page's own box (or from itself, when the window system hands the

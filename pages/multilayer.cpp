@@ -252,6 +252,8 @@ void Multilayer::BuildControls() {
   exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
                                             "runs and the random seed (Ctrl+Shift+E)"));
   connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
+  // In the tab order where it stands: right after the epoch box it sits beside.
+  setTabOrder(sweepsBox_, exploreButton_);
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
   connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
