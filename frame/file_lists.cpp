@@ -1,5 +1,7 @@
 #include "frame/file_lists.h"
 
+#include "frame/controls.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +130,7 @@ void DriveList::SetDriveFor(const QString& path) {
 // ---- DirList -----------------------------------------------------------------------------------
 
 DirList::DirList(QWidget* parent) : QListWidget(parent), path_(CleanAbsolute(QDir::currentPath())) {
+  KeepFrameOnTop(this);
   setAccessibleName(QStringLiteral("Folders"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   auto open = [this](QListWidgetItem* item) {
@@ -187,6 +190,7 @@ bool HitsNoItem(const QAbstractItemView& list, const QMouseEvent& event) {
 
 FileList::FileList(const QStringList& patterns, QWidget* parent)
     : QListWidget(parent), path_(CleanAbsolute(QDir::currentPath())), patterns_(patterns) {
+  KeepFrameOnTop(this);
   setAccessibleName(QStringLiteral("Files"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { emit Click(); });

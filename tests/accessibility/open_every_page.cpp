@@ -2,6 +2,8 @@
 // open until it is ended, so that the accessibility test can read the tree of each page as a
 // screen reader would. Message boxes go to a scripted seam: nothing modal can block the run.
 // Prints "ready N" (N windows) on the standard output once every page is shown.
+// With --grab=FOLDER it instead saves each page as FOLDER/<page>.png, at the screen's device
+// pixel ratio (QT_SCALE_FACTOR=1.5 gives pictures at 1.5 device pixels per pixel), and ends.
 #include <QApplication>
 #include <QTimer>
 #include <clocale>
@@ -40,10 +42,23 @@ int main(int argc, char* argv[]) {
       return 1;
     }
   }
-  QTimer::singleShot(0, [] {
-    std::printf("ready %d\n", quorvel::kPageCount);
-    std::fflush(stdout);
-  });
+  QString grabFolder;
+  for (const QString& a : QApplication::arguments())
+    if (a.startsWith("--grab=")) grabFolder = a.mid(7);
+  if (!grabFolder.isEmpty()) {
+    QTimer::singleShot(200, [&app, grabFolder] {
+      for (int id = 0; id < quorvel::kPageCount; ++id) {
+        QWidget* page = app.Find(static_cast<quorvel::PageId>(id));
+        if (page != nullptr) page->grab().save(grabFolder + "/" + page->objectName() + ".png");
+      }
+      QApplication::quit();
+    });
+  } else {
+    QTimer::singleShot(0, [] {
+      std::printf("ready %d\n", quorvel::kPageCount);
+      std::fflush(stdout);
+    });
+  }
   const int code = QApplication::exec();
   for (int id = 0; id < quorvel::kPageCount; ++id) delete app.Find(static_cast<quorvel::PageId>(id));
   return code;
