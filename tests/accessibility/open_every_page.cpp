@@ -1,10 +1,12 @@
-// Opens every page of the trainer on a small network (exclusive-or, two hidden units) and stays
+// Opens every page of the trainer on a small network (exclusive-or, two hidden units, trained
+// once by the setup page's Start Training) and stays
 // open until it is ended, so that the accessibility test can read the tree of each page as a
 // screen reader would. Message boxes go to a scripted seam: nothing modal can block the run.
 // Prints "ready N" (N windows) on the standard output once every page is shown.
 // With --grab=FOLDER it instead saves each page as FOLDER/<page>.png, at the screen's device
 // pixel ratio (QT_SCALE_FACTOR=1.5 gives pictures at 1.5 device pixels per pixel), and ends.
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
@@ -36,6 +38,15 @@ int main(int argc, char* argv[]) {
   quorvel::App app(state, dialogs);
   app.ExitHandler = [] {};
   quorvel::RegisterAllPages(app);
+  // The setup page trains first (as a user would before the analysis pages), so that the
+  // plots and pictures show a trained network's figures.
+  QWidget* setup = app.Open(quorvel::PageId::Multilayer);
+  auto* start = setup != nullptr ? setup->findChild<QPushButton*>("StartTraining") : nullptr;
+  if (start == nullptr) {
+    std::fprintf(stderr, "the setup page has no Start Training button\n");
+    return 1;
+  }
+  start->click();
   for (int id = 0; id < quorvel::kPageCount; ++id) {
     if (app.Open(static_cast<quorvel::PageId>(id)) == nullptr) {
       std::fprintf(stderr, "page %d did not open\n", id);

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -162,6 +164,38 @@ class TestKeyboardRoad : public QObject {
     QFile report(folder_->filePath("road.txt"));
     QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(report.fileName()));
     QVERIFY(report.size() > 0);
+  }
+
+  void theExplorePageByKeys() {
+    QWidget* load = app_->Open(PageId::LoadFile);
+    QVERIFY(ActivatePage(load));
+    auto* files = Child<QListWidget>(load, "File1");
+    QVERIFY(TabTo(files));
+    QTRY_VERIFY(files->count() == 1);
+    QTest::keyClick(files, Qt::Key_Space);
+    QTest::keyClick(files, Qt::Key_Return);
+    auto* next = Child<QPushButton>(load, "NextPage");
+    QVERIFY(TabTo(next));
+    QTest::keyClick(next, Qt::Key_Space);
+    QWidget* setup = app_->Find(PageId::Multilayer);
+    QVERIFY(setup != nullptr && ActivatePage(setup));
+    auto* explore = Child<QPushButton>(setup, "ExploreButton");
+    QVERIFY(TabTo(explore));
+    QTest::keyClick(explore, Qt::Key_Return);
+    QWidget* page = app_->Find(PageId::Explore);
+    QVERIFY(page != nullptr && ActivatePage(page));
+    // Ctrl+Tab walks the views; Tab reaches every choice and button of the side panel.
+    auto* views = page->findChild<QTabWidget*>("Views");
+    QVERIFY(views != nullptr);
+    QVERIFY(TabTo(views->tabBar()));
+    const int first = views->currentIndex();
+    QTest::keyClick(views->tabBar(), Qt::Key_Right);
+    QCOMPARE(views->currentIndex(), (first + 1) % views->count());
+    QTest::keyClick(Focused(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(views->currentIndex(), (first + 2) % views->count());
+    const QList<QWidget*> round = TabRound(page);
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+      if (button->isVisible() && button->isEnabled()) QVERIFY2(round.contains(button), qPrintable(button->text()));
   }
 
   void tabIntoAnOptionGroupLandsOnTheCheckedOption() {
