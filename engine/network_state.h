@@ -123,6 +123,9 @@ struct NetworkState {
   Matrix HiddenResponses;          // (pattern, hidden), recorded after training
   Matrix OutputResponses;          // (pattern, output), recorded after training
   std::string PatternFileName;     // name of the last pattern file read, without its folder
+  // Full path of that file, set by the page that read it, so that a saved network can record it;
+  // empty when the patterns came from inside a network file.
+  std::string PatternFilePath;
 
   // Network.
   std::vector<UnitRecord> InputUnits;   // 0..NumInputs

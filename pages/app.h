@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "engine/network_file.h"
 #include "engine/network_state.h"
 #include "explore/explore_host.h"
 #include "frame/dialogs.h"
@@ -27,8 +28,9 @@ enum class PageId {
   PlotSSEdata,
   JitterPlot,
   Explore,  // ours: the network drawn, its decision surface, the error curve, repeated runs
+  NetworkFile,  // ours: save the trained network to a network file, or open one
 };
-inline constexpr int kPageCount = 11;
+inline constexpr int kPageCount = 12;
 
 class App : public QObject, public ExploreHost {
   Q_OBJECT
@@ -66,6 +68,10 @@ class App : public QObject, public ExploreHost {
   void Exit();
   // What Exit does; by default it ends the event loop. Tests replace it.
   std::function<void()> ExitHandler;
+
+  // The pattern file that came inside the network file last opened (its bytes included), so that
+  // the network can be saved again with it; meaningful while State().PatternFilePath is empty.
+  std::optional<PatternFileRecord> OpenedPatterns;
 
  private:
   NetworkState& state_;
