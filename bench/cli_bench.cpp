@@ -26,7 +26,7 @@ NetworkState XorPrototype() {
   options.PatternFile = std::string(QUORVEL_EXAMPLES) + "/xor.net";
   options.NetworkType = "Value";
   NetworkState state;
-  const cli::SetupResult setup = cli::PrepareFreshStart(state, options);
+  const SetupResult setup = cli::PrepareFreshStart(state, options);
   if (!setup.Ok) {
     std::fprintf(stderr, "%s\n", setup.Message.c_str());
     std::abort();

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,10 +14,10 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "cli/json.h"
 #include "cli/options.h"
@@ -33,6 +32,7 @@
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
 #include "engine/results_report.h"
+#include "engine/sha256.h"
 #include "engine/start_values.h"
 #include "engine/training_run.h"
 
@@ -40,6 +40,10 @@ namespace quorvel::cli {
 namespace {
 
 constexpr int kOk = 0, kNotAllHits = 1, kTrouble = 2, kInterrupted = 130;
+
+// A result file named as a pipe, terminal or device (`--report /dev/stdout`) is
+// written to directly, as a command's output is.
+constexpr WholeFileOptions kToStreams{.WriteStreamsDirectly = true};
 
 // Set by Ctrl-C; polled once per epoch. A second Ctrl-C ends the program at once.
 std::atomic<bool> gInterrupted{false};
@@ -122,6 +126,8 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
   const bool allHits = state.Hits == state.NumTargetValues;
 
   int status = kOk;
+  // The printouts go out first: a report named as standard output (a pipe or terminal) follows them.
+  if ((o.ReportFile || o.HistoryFile) && !FlushOutput()) status = kTrouble;
   if (o.ReportFile) {
     // As the post-training menu records the responses before the save page writes them.
     RecordNetworkResponses(state);
@@ -130,11 +136,11 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
     context.DateText = o.Date ? *o.Date : DateText(now);
     context.TimeText = o.Time ? *o.Time : TimeText(now);
     context.Separators = separators;
-    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context);
+    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (o.HistoryFile) {
-    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state));
+    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state), kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (o.SaveNetwork) {
@@ -151,42 +157,38 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
             const NumberSeparators& separators) {
   const int runs = *o.Runs;
   const int jobs = o.Jobs > 0 ? o.Jobs : ProcessorCount();
+  // The pattern file's SHA-256, taken as the runs start, goes into a JSON summary, so that
+  // summaries of another problem under the same file name and counts are not merged.
+  std::optional<std::string> sha;
+  if (o.Json) {
+    std::string why;
+    sha = Sha256OfFile(o.PatternFile, &why);
+    if (!sha) Complain(o.PatternFile + ": its SHA-256 cannot be recorded in the summary: " + why);
+  }
   const bool bar = o.Progress && ::isatty(STDERR_FILENO) != 0;
-  std::atomic<int> finished{0};
   std::vector<RepeatedRunOutcome> outcomes;
   std::exception_ptr failure;
-  auto train = [&] {
-    try {
-      outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, [&](int n) { finished.store(n); },
-                                   gInterrupted);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  if (!bar) {
-    train();
-  } else {
-    // The batch trains on its own threads; this one redraws the bar until the batch is done.
-    std::mutex m;
-    std::condition_variable doneChanged;
-    bool done = false;
-    std::thread batch([&] {
-      train();
-      const std::lock_guard<std::mutex> lock(m);
-      done = true;
-      doneChanged.notify_one();
-    });
-    {
-      std::unique_lock<std::mutex> lock(m);
-      while (!done) {
-        DrawProgress(finished.load(), runs);
-        doneChanged.wait_for(lock, std::chrono::milliseconds(100));
-      }
-    }
-    batch.join();
-    DrawProgress(finished.load(), runs);
-    std::fputs("\n", stderr);
+  // The bar is redrawn by the worker that finishes a run (the counts arrive one at a time, in
+  // increasing order), at most ten times a second: no thread of its own, so a batch that gets no
+  // thread from the system still trains, on this one.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastDrawn{};
+  std::function<void(int)> progress;
+  if (bar) {
+    DrawProgress(0, runs);
+    progress = [&](int finished) {
+      const Clock::time_point now = Clock::now();
+      if (finished < runs && now - lastDrawn < std::chrono::milliseconds(100)) return;
+      lastDrawn = now;
+      DrawProgress(finished, runs);
+    };
   }
+  try {
+    outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, progress, gInterrupted);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (bar) std::fputs("\n", stderr);
   if (failure) {
     try {
       std::rethrow_exception(failure);
@@ -200,10 +202,11 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   }
   const bool interrupted = gInterrupted.load();
   const RepeatedRunsSummary summary = SummarizeRuns(outcomes);
-  if (o.Json)
-    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted).c_str(), stdout);
-  else
+  if (o.Json) {
+    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted, sha).c_str(), stdout);
+  } else {
     std::fputs(SummaryText(summary, outcomes, separators).c_str(), stdout);
+  }
   if (!FlushOutput()) return kTrouble;
   if (interrupted) return kInterrupted;
   return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
@@ -253,9 +256,12 @@ int Merge(const Options& o, const NumberSeparators& separators) {
     Complain(merged.Error);
     return kTrouble;
   }
+  for (const std::string& notice : merged.Notices) Complain("note: " + notice);
   const RepeatedRunsSummary summary = SummarizeRuns(merged.Outcomes);
   if (o.Json)
-    std::fputs(SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted).c_str(), stdout);
+    std::fputs(
+        SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted, merged.PatternSha256).c_str(),
+        stdout);
   else
     std::fputs(SummaryText(summary, merged.Outcomes, separators).c_str(), stdout);
   if (!FlushOutput()) return kTrouble;
@@ -400,6 +406,11 @@ int Main(int argc, char** argv) {
     Complain(o.PatternFile + ": out of memory for this network");
     return kTrouble;
   }
+
+  // Allowed, as the setup page allows it, but rarely what was meant.
+  if (state.NumHidden == 0 && !state.DirectConnections)
+    Complain("note: no hidden units and no direct connections: every output depends only on its threshold, "
+             "whatever the inputs");
 
   std::uint64_t seed = 0;
   if (o.Seed) {

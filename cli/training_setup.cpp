@@ -1,80 +1,85 @@
 #include "cli/training_setup.h"
 
-#include <filesystem>
-
 #include "cli/json.h"
-#include "engine/pattern_file.h"
-#include "engine/start_values.h"
-#include "engine/training_run.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/number_text.h"
 
 namespace quorvel::cli {
 
-std::string MessageLines(const std::string& title, const std::string& text) {
-  std::string lines = title.empty() ? text : title + ": " + text;
-  for (char& c : lines)
-    if (c == '\r') c = '\n';
-  while (!lines.empty() && (lines.back() == '\n' || lines.back() == ' ')) lines.pop_back();
-  return lines;
+TrainingSettings SettingsOf(const Options& o) {
+  TrainingSettings s;
+  s.NetworkType = o.NetworkType;
+  s.Hidden = o.Hidden;
+  s.Direct = o.Direct;
+  s.RandomizeOrder = o.RandomizeOrder;
+  s.FreezeThresholds = o.FreezeThresholds;
+  s.Rate = o.Rate;
+  s.HitCriterion = o.HitCriterion;
+  s.Epochs = o.Epochs;
+  s.StopAtMaxEpochs = o.StopAtMaxEpochs;
+  s.StopAtAllHits = o.StopAtAllHits;
+  s.PrintInterval = o.PrintInterval;
+  s.WeightMax = o.WeightMax;
+  s.WeightMin = o.WeightMin;
+  s.WeightSign = o.WeightSign;
+  s.ThresholdMax = o.ThresholdMax;
+  s.ThresholdMin = o.ThresholdMin;
+  s.ThresholdSign = o.ThresholdSign;
+  return s;
 }
+
+namespace {
+
+// A whole-number setting given as a number beyond what the setup holds (32-bit counts): the
+// setup page would end in its unexpected-error box; here it is a refusal that names the limit.
+std::optional<SetupResult> OutOfRange(const Options& o) {
+  const NumberSeparators point{".", ","};
+  const auto beyond = [&](const std::string& text) {
+    const NumberResult n = TextToNumber(text, point);
+    return n.Error == NumberError::Overflow || (n.Ok() && !ToWholeNumber(n.Value).Ok());
+  };
+  const auto refused = [](SetupSetting setting, std::string message) {
+    return SetupResult{false, setting, std::move(message)};
+  };
+  if (o.StopAtMaxEpochs && beyond(o.Epochs) && TextToNumber(o.Epochs, point).Value > 0)
+    return refused(SetupSetting::Epochs, "Maximum Epochs: Maximum number of training epochs cannot be greater than " +
+                                             std::to_string(INT32_MAX) + ".");
+  if (o.Hidden && beyond(*o.Hidden) && TextToNumber(*o.Hidden, point).Value > 0)
+    return refused(SetupSetting::Hidden, "Hidden Units: Number of hidden units cannot be greater than 32767.");
+  if (beyond(o.PrintInterval)) {
+    if (TextToNumber(o.PrintInterval, point).Value > 0)
+      return refused(SetupSetting::PrintInterval,
+                     "Printout Interval: Number of epochs between printouts cannot be greater than 32767.");
+    return refused(SetupSetting::PrintInterval,
+                   "Printout Interval: Number of epochs between printouts must be greater than zero.");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 SetupResult PrepareFreshStart(NetworkState& state, const Options& options) {
   SetupResult result;
-  const std::string name = std::filesystem::path(options.PatternFile).filename().string();
-  state.SkipHiddenCount = false;
-  const PatternFileResult read = ReadPatternFile(state, options.PatternFile, options.PatternFile);
-  if (!read) {
-    result.Message = read.Message;
-    return result;
+  if (std::optional<SetupResult> refused = OutOfRange(options)) result = std::move(*refused);
+  else result = quorvel::PrepareFreshStart(state, options.PatternFile, SettingsOf(options));
+  if (result) return result;
+  // Name the option whose entry the page would have rewritten.
+  const char* option = nullptr;
+  switch (result.Setting) {
+    case SetupSetting::None: break;
+    case SetupSetting::NetworkType: option = "--type"; break;
+    case SetupSetting::Epochs: option = "--epochs"; break;
+    case SetupSetting::Rate: option = "--rate"; break;
+    case SetupSetting::Hidden: option = "--hidden"; break;
+    case SetupSetting::PrintInterval: option = "--print-interval"; break;
+    case SetupSetting::StoppingRules: option = "--no-max-epochs and --no-all-hits"; break;
+    case SetupSetting::WeightRange: option = "--weight-max"; break;
+    case SetupSetting::ThresholdRange: option = "--threshold-max"; break;
   }
-  state.PatternFileName = name;
-
-  // The load-file page's next-page step and the setup page's load.
-  state.FreshStart = true;
-  AllocateNetwork(state);
-  state.NetworkType = options.NetworkType;
-  state.RandomizeOrder = options.RandomizeOrder;
-  state.FreezeThresholds = options.FreezeThresholds;
-
-  // The start-range dialogs refuse a maximum below the minimum.
-  if (options.WeightMax < options.WeightMin) {
-    result.Message = "option '--weight-max': Maximum cannot be greater than Minimum!";
-    return result;
-  }
-  if (options.ThresholdMax < options.ThresholdMin) {
-    result.Message = "option '--threshold-max': Maximum start cannot be greater than Minimum start!";
-    return result;
-  }
-  state.WeightStartMin = options.WeightMin;
-  state.WeightStartMax = options.WeightMax;
-  state.WeightStartSign = options.WeightSign;
-  state.ThresholdStartMin = options.ThresholdMin;
-  state.ThresholdStartMax = options.ThresholdMax;
-  state.ThresholdStartSign = options.ThresholdSign;
-
-  TrainingEntries entries;
-  entries.SweepsBox = options.Epochs;
-  // The entries are in the options' form, whatever the user's locale (a decimal point).
-  entries.LRateBox = options.Rate ? *options.Rate : JsonNumber(DefaultLearningRate(options.NetworkType));
-  entries.HiddenUnitsBox = options.Hidden ? *options.Hidden : IntegerText(state.NumHidden);
-  entries.PrintSweepsBox = options.PrintInterval;
-  entries.MinErrorBox = options.HitCriterion;
-  entries.StopAtMaxEpochsTicked = options.StopAtMaxEpochs;
-  entries.StopAtAllHitsTicked = options.StopAtAllHits;
-  entries.ConnectionYes = options.Direct;
-  const ValidationResult valid = ValidateTrainingSetup(state, entries, NumberSeparators{".", ","});
-  if (!valid) {
-    // Name the option whose entry the page would have rewritten.
-    std::string option;
-    if (valid.SweepsBox) option = "--epochs";
-    else if (valid.LRateBox) option = "--rate";
-    else if (valid.HiddenUnitsBox) option = "--hidden";
-    else if (valid.PrintSweepsBox) option = "--print-interval";
-    else if (valid.TickBothStoppingBoxes) option = "--no-max-epochs and --no-all-hits";
-    const std::string lines = MessageLines(valid.Message.Title, valid.Message.Text);
-    result.Message = option.empty() ? lines : "option '" + option + "': " + lines;
-    return result;
-  }
-  result.Ok = true;
+  if (option) result.Message = std::string("option '") + option + "': " + result.Message;
   return result;
 }
 

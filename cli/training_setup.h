@@ -1,25 +1,22 @@
 #pragma once
-// A network made ready for a fresh start exactly as the load-file and setup pages make it.
+// quorvel-train's options as the engine's fresh-start settings, and its refusals worded for the
+// command line.
 
 #include <string>
 
 #include "cli/options.h"
 #include "engine/network_state.h"
+#include "engine/training_setup.h"
 
 namespace quorvel::cli {
 
-struct SetupResult {
-  bool Ok = false;
-  std::string Message;  // on failure: what to print on standard error (without the program name)
-};
+// The fresh-start settings the options give.
+TrainingSettings SettingsOf(const Options& options);
 
-// Reads the pattern file, builds the network as the setup page's load does, applies the options
-// as the page's controls and start-range dialogs would, and runs ValidateTrainingSetup for a
-// fresh start. A refusal gives the page's (or dialog's) message; the state is then unusable.
+// Reads the pattern file and prepares the fresh start (quorvel::PrepareFreshStart). A refusal's
+// Message names the option it is about ("option '--rate': ..."), without the program name; the
+// state is then unusable.
 SetupResult PrepareFreshStart(NetworkState& state, const Options& options);
-
-// A user message as one or more terminal lines: "Title: text", its "\r" line breaks as newlines.
-std::string MessageLines(const std::string& title, const std::string& text);
 
 // The settings that decide a run, as one text (summaries of different settings are not merged).
 std::string SettingsText(const NetworkState& state);

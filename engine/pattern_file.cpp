@@ -479,6 +479,7 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
     if (!state.SkipHiddenCount) {
       state.NumHidden = head.NumHidden;
       state.NetworkBuiltForPatterns = false;  // a new training problem: its network is still to be built
+      state.NetworkTrainedForPatterns = false;  // and then trained
     }
     state.NumInputs = head.NumInputs;
     state.NumPatterns = head.NumPatterns;
@@ -524,6 +525,73 @@ PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path, 
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryToRead(name)};
   }
+}
+
+PatternFileResult LoadPatternTables(NetworkState& state, std::int32_t numInputs, std::int32_t numOutputs,
+                                    std::int32_t numPatterns, std::int32_t numHidden, const double* inputs,
+                                    const double* targets, std::string_view name, const PatternFileLimits& limits) {
+  const std::int32_t counts[4] = {numOutputs, numHidden, numInputs, numPatterns};
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] < 0 || counts[k] > kMaxCount)
+      return {false, "The patterns " + Quoted(name) + " cannot be used: their " + kCountNames[k] + " is " +
+                         std::to_string(counts[k]) + ", but it must be a whole number from 0 to " +
+                         std::to_string(kMaxCount) + "."};
+  }
+  const long long targetCount = static_cast<long long>(numOutputs) * numPatterns;
+  if (targetCount > kMaxTargetValues)
+    return {false, "The patterns " + Quoted(name) + " cannot be used: their " + std::to_string(numOutputs) +
+                       " output units and " + std::to_string(numPatterns) + " patterns make " +
+                       std::to_string(targetCount) + " target values, but at most " +
+                       std::to_string(kMaxTargetValues) + " can be counted as hits."};
+  const std::size_t responseCells = (static_cast<std::size_t>(numPatterns) + 1) *
+                                    ((static_cast<std::size_t>(numHidden) + 8) / 8 * 8);
+  if (responseCells > kMaxHiddenResponseCells)
+    return {false, "The patterns " + Quoted(name) + " cannot be used: their " + std::to_string(numHidden) +
+                       " hidden units and " + std::to_string(numPatterns) +
+                       " patterns need too large a table of hidden-unit responses (at most " +
+                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
+  const std::uint64_t bytes = PatternTableBytes(numOutputs, numHidden, numInputs, numPatterns) +
+                              NetworkTableBytes(numOutputs, numHidden, numInputs);
+  if (bytes > limits.MemoryBytes)
+    return {false, "The patterns " + Quoted(name) +
+                       " are too large for this computer: the tables for them and for a network of their counts "
+                       "would take " + MemorySizeText(bytes) + ", but the program can be given at most " +
+                       MemorySizeText(limits.MemoryBytes) + " of memory."};
+  // The file's numbers are always finite; tables must be too, or the first epoch would diverge.
+  const double* const tables[2] = {inputs, targets};
+  const std::int32_t widths[2] = {numInputs, numOutputs};
+  for (int t = 0; t < 2; ++t)
+    for (std::int32_t r = 0; r < numPatterns; ++r)
+      for (std::int32_t c = 0; c < widths[t]; ++c)
+        if (!std::isfinite(tables[t][static_cast<std::size_t>(r) * widths[t] + c]))
+          return {false, "The patterns " + Quoted(name) + " cannot be used: " + (t == 0 ? "input " : "target ") +
+                             std::to_string(c + 1) + " of pattern " + std::to_string(r + 1) +
+                             " is not a finite number."};
+  try {
+    Matrix inputTable(numPatterns, numInputs);
+    Matrix targetTable(numPatterns, numOutputs);
+    for (std::int32_t r = 1; r <= numPatterns; ++r) {
+      std::copy_n(inputs + static_cast<std::size_t>(r - 1) * numInputs, numInputs, inputTable.Row(r) + 1);
+      std::copy_n(targets + static_cast<std::size_t>(r - 1) * numOutputs, numOutputs, targetTable.Row(r) + 1);
+    }
+    Matrix outputResponses(numPatterns, numOutputs);
+    Matrix hiddenResponses(numPatterns, numHidden);
+    std::vector<std::int16_t> order(static_cast<std::size_t>(numPatterns) + 1, 0);
+    state.NumOutputs = numOutputs;
+    state.NumHidden = numHidden;
+    state.NetworkBuiltForPatterns = false;
+    state.NumInputs = numInputs;
+    state.NumPatterns = numPatterns;
+    std::swap(state.InputPatterns, inputTable);
+    std::swap(state.TargetPatterns, targetTable);
+    std::swap(state.OutputResponses, outputResponses);
+    std::swap(state.HiddenResponses, hiddenResponses);
+    state.PatternOrder.swap(order);
+    state.NumTargetValues = numOutputs * numPatterns;
+  } catch (const std::bad_alloc&) {
+    return {false, "The patterns " + Quoted(name) + " cannot be used: there is not enough memory to hold them."};
+  }
+  return {true, {}};
 }
 
 PatternFileHeadResult ReadPatternHeadText(std::string_view text, std::string_view name) {

@@ -63,6 +63,17 @@ PatternFileResult ReadPatternFile(NetworkState& state, const std::string& path, 
 PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name,
                                   const PatternFileLimits& limits = {});
 
+// The pattern set of a training problem given as tables instead of a file: `inputs` holds
+// numPatterns rows of numInputs values and `targets` numPatterns rows of numOutputs values, each
+// row after row. The counts and values are checked as the reader checks a file's (counts from 0
+// to kMaxCount, at most kMaxTargetValues targets, finite values, the memory limit) and the
+// state is filled as ReadPatternFile fills it for a training file with numHidden hidden units;
+// `name` names the tables in messages. A refusal leaves `state` exactly as it was.
+PatternFileResult LoadPatternTables(NetworkState& state, std::int32_t numInputs, std::int32_t numOutputs,
+                                    std::int32_t numPatterns, std::int32_t numHidden, const double* inputs,
+                                    const double* targets, std::string_view name,
+                                    const PatternFileLimits& limits = {});
+
 // Reads only the first four values of the file at `path`, however much blank space comes
 // before them, and checks that they are whole numbers. Only a regular file is read.
 PatternFileHeadResult ReadPatternFileHead(const std::string& path, std::string_view displayName = {},

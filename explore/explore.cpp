@@ -28,19 +28,24 @@
 #include "explore/explore_export.h"
 #include "explore/explore_runs.h"
 #include "explore/explore_views.h"
+#include "explore/learned_views.h"
 
 namespace quorvel {
 namespace {
 
 constexpr PageFrame::Design kDesign{Explore::kDesignWidth, Explore::kDesignHeight, 330, 375};
 
+const char* const kNoThreadForRuns =
+    "The system cannot start another thread for the repeated runs: they cannot be trained now. Close "
+    "other programs and try again.";
 const char* const kNoMemoryForRuns =
     "There is not enough memory for a copy of this network on every processor: the repeated runs "
     "cannot be trained.";
 
 const char* const kHelp =
     "Explore shows what the network does: its units and weights, the activity of a unit over two inputs, and "
-    "the error curve. The pictures follow the current weights and update live while the setup page trains. "
+    "the error curve, and what the hidden units learned: their weights, receptive fields, a cluster tree of the "
+    "patterns' hidden activities and a map of them on their principal components. The pictures follow the current weights and update live while the setup page trains. "
     "Nothing here changes the network; the seed setting applies to the next training run.";
 
 template <class W>
@@ -88,6 +93,11 @@ void Explore::BuildControls() {
   tabs_->addTab(diagram_, QStringLiteral("Network Diagram"));
   tabs_->addTab(surface_, QStringLiteral("Decision Surface"));
   tabs_->addTab(curve_, QStringLiteral("Error Curve"));
+  learned_ = new LearnedViews(this);
+  tabs_->addTab(learned_->WeightsPage(), QStringLiteral("Weights"));
+  tabs_->addTab(learned_->FieldsPage(), QStringLiteral("Receptive Fields"));
+  tabs_->addTab(learned_->TreeTab(), QStringLiteral("Cluster Tree"));
+  tabs_->addTab(learned_->MapTab(), QStringLiteral("Components"));
 
   // Repeated runs: its controls above its picture.
   auto* runsPage = new QWidget;
@@ -156,8 +166,11 @@ void Explore::BuildControls() {
   copyPicture_ = Named(new QPushButton(QStringLiteral("Copy Picture")), "CopyPicture");
   saveHistory_ = Named(new QPushButton(QStringLiteral("Save SSE History As CSV")), "SaveHistory");
   saveResponses_ = Named(new QPushButton(QStringLiteral("Save Recorded Responses As CSV")), "SaveResponses");
+  saveNumbers_ = Named(new QPushButton(QStringLiteral("Save The View's Numbers As CSV")), "SaveNumbers");
   savePicture_->setToolTip(QStringLiteral("The picture on show as PNG or SVG"));
-  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveResponses_}) takeColumn->addWidget(b);
+  saveNumbers_->setToolTip(QStringLiteral("The numbers behind the picture on show: a weight table, the tree's merges, "
+                                          "the map's coordinates and shares"));
+  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveResponses_, saveNumbers_}) takeColumn->addWidget(b);
   side->addWidget(takeAway);
 
   auto* seed = Named(new QGroupBox(QStringLiteral("Random Seed Of The Next Training Run")), "SeedFrame");
@@ -201,6 +214,10 @@ void Explore::BuildControls() {
   connect(saveResponses_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save Recorded Responses As CSV"), QStringLiteral("responses.csv"),
                QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveResponsesTo(path); });
+  });
+  connect(saveNumbers_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save The View's Numbers As CSV"), QStringLiteral("numbers.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveNumbersTo(path); });
   });
   connect(seedFromClock_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
   connect(seedFixed_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
@@ -264,7 +281,7 @@ void Explore::RefreshViews() {
 void Explore::RefreshView(ViewId id) {
   if (!Showing()) return;
   const int index = static_cast<int>(id);
-  if (index < 0 || index > 3 || !stale_[index]) return;
+  if (index < 0 || index >= kViewCount || !stale_[index]) return;
   stale_[index] = false;
   const NetworkState& s = app_.State();
   switch (id) {
@@ -282,6 +299,14 @@ void Explore::RefreshView(ViewId id) {
     case ViewId::Curve:
       ++computeCount_;
       curve_->Refresh(s);
+      break;
+    case ViewId::Weights:
+    case ViewId::Fields:
+    case ViewId::Tree:
+    case ViewId::Map:
+      ++computeCount_;
+      learned_->Refresh(static_cast<LearnedViews::Which>(index - static_cast<int>(ViewId::Weights)), s, *view_, running_,
+                        app_.PatternFilePath());
       break;
     case ViewId::Runs:
       break;
@@ -307,6 +332,10 @@ ExploreView* Explore::View(ViewId view) const {
     case ViewId::Diagram: return diagram_;
     case ViewId::Surface: return surface_;
     case ViewId::Curve: return curve_;
+    case ViewId::Weights: return learned_->Weights();
+    case ViewId::Fields: return learned_->Fields();
+    case ViewId::Tree: return learned_->Tree();
+    case ViewId::Map: return learned_->Map();
     case ViewId::Runs: return runsView_;
   }
   return diagram_;
@@ -371,7 +400,7 @@ bool Explore::AcceptsInputDuringRun(const QObject* target) const {
 // Nothing that saves through a dialog, trains or changes the seed is usable during a run.
 void Explore::SetRunInProgress(bool running) {
   running_ = running;
-  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveResponses_, seedFromClock_,
+  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveResponses_, saveNumbers_, seedFromClock_,
                                                     seedFixed_, seedBox_, loadSeed_})
     w->setEnabled(!running);
   trainRuns_->setEnabled(!running && !batch_->Running());
@@ -450,6 +479,19 @@ bool Explore::SaveResponsesTo(const QString& path) {
   });
 }
 
+bool Explore::SaveNumbersTo(const QString& path) {
+  const QByteArray csv = View(static_cast<ViewId>(tabs_->currentIndex()))->NumbersCsv();
+  if (csv.isEmpty()) {
+    app_.Ui().Message(this, QStringLiteral("The view on show has no table of numbers of its own; the weights, receptive "
+                                           "fields, cluster tree and components views have."),
+                      QStringLiteral("Save Numbers"), MessageIcon::Exclamation);
+    return false;
+  }
+  return SaveFile(path, QStringLiteral("Save Numbers"), [&] {
+    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
+  });
+}
+
 // --- Repeated runs ---------------------------------------------------------------------------
 
 void Explore::TrainRunsClick() {
@@ -495,8 +537,9 @@ void Explore::TrainRunsClick() {
 void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
   if (const std::string& failure = batch_->Failure(); !failure.empty())
     app_.Ui().Message(this,
-                      failure == "memory" ? QString::fromLatin1(kNoMemoryForRuns)
-                                          : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
+                      failure == "memory"    ? QString::fromLatin1(kNoMemoryForRuns)
+                      : failure == "threads" ? QString::fromLatin1(kNoThreadForRuns)
+                                             : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
   runsView_->SetOutcomes(outcomes);
   for (const RepeatedRunOutcome& o : outcomes)

@@ -30,6 +30,7 @@ namespace quorvel {
 class DecisionSurface;
 class ErrorCurve;
 class ExploreView;
+class LearnedViews;
 class NetworkDiagram;
 class RepeatedRunsBatch;
 class RepeatedRunsView;
@@ -46,7 +47,8 @@ class Explore : public Page, public RunWatcher {
   // Longest time between two live redraws, however costly a redraw is.
   static constexpr int kSlowestLiveIntervalMs = 500;
   // The views, in the order of their tabs.
-  enum class ViewId { Diagram, Surface, Curve, Runs };
+  enum class ViewId { Diagram, Surface, Curve, Weights, Fields, Tree, Map, Runs };
+  static constexpr int kViewCount = 8;
 
   explicit Explore(ExploreHost& host, QWidget* parent = nullptr);
   ~Explore() override;
@@ -68,12 +70,16 @@ class Explore : public Page, public RunWatcher {
   ErrorCurve* Curve() const { return curve_; }
   RepeatedRunsView* Runs() const { return runsView_; }
   RepeatedRunsBatch* Batch() const { return batch_; }
+  // The weight diagram, receptive fields, cluster tree and components map.
+  LearnedViews* Learned() const { return learned_; }
 
   // The take-away actions on the view on show, to the given file (the buttons ask for it).
   bool SavePictureTo(const QString& path);
   void CopyPicture();
   bool SaveHistoryTo(const QString& path);
   bool SaveResponsesTo(const QString& path);
+  // The numbers of the view on show as CSV (false, saying so, when it has none).
+  bool SaveNumbersTo(const QString& path);
 
   // RunWatcher.
   void WatchRunStarted() override;
@@ -118,6 +124,8 @@ class Explore : public Page, public RunWatcher {
   QPushButton* copyPicture_ = nullptr;
   QPushButton* saveHistory_ = nullptr;
   QPushButton* saveResponses_ = nullptr;
+  QPushButton* saveNumbers_ = nullptr;
+  LearnedViews* learned_ = nullptr;
   QRadioButton* seedFromClock_ = nullptr;
   QRadioButton* seedFixed_ = nullptr;
   QLineEdit* seedBox_ = nullptr;
@@ -133,7 +141,7 @@ class Explore : public Page, public RunWatcher {
   std::unique_ptr<class NetworkView> view_;
   bool running_ = false;
   bool filling_ = false;
-  bool stale_[4] = {true, true, true, true};
+  bool stale_[kViewCount] = {true, true, true, true, true, true, true, true};
   int computeCount_ = 0;
   QElapsedTimer sinceLive_;
   // Time between live redraws: at least kLiveIntervalMs, and long enough that computing and

@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <thread>
+
+#include "engine/thread_start.h"
 
 namespace quorvel {
 
@@ -131,7 +135,7 @@ void RepeatedRunsBatch::Start(std::unique_ptr<NetworkState> prototype, int runs,
   running_ = true;
   outcomes_.clear();
   failure_.clear();
-  worker_ = std::thread([this, runs, firstSeed] {
+  std::optional<std::thread> worker = TryStartThread([this, runs, firstSeed] {
     // A failure (no memory for a copy of the network on every thread) ends the batch with no
     // outcomes and its reason, which the page shows; it must not end the program.
     try {
@@ -145,6 +149,14 @@ void RepeatedRunsBatch::Start(std::unique_ptr<NetworkState> prototype, int runs,
     }
     workerDone_ = true;
   });
+  if (worker) {
+    worker_ = std::move(*worker);
+  } else {
+    // The system gives no thread (a limit on threads, or no room for a stack): the batch ends at
+    // the first poll with its reason, and the page says why.
+    failure_ = "threads";
+    workerDone_ = true;
+  }
   poll_.start();
 }
 

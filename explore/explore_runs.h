@@ -52,7 +52,8 @@ class RepeatedRunsBatch : public QObject {
   int Runs() const { return runs_; }
   // Waits for the batch to end (for tests; the page polls instead).
   void Wait();
-  // Why the last batch failed ("memory": no memory for its copies), or empty; read it on Done.
+  // Why the last batch failed ("memory": no memory for its copies; "threads": no thread could be
+  // started for it), or empty; read it on Done.
   const std::string& Failure() const { return failure_; }
 
  signals:

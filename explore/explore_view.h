@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <vector>
+
+#include "engine/network_state.h"
 
 class QPainter;
 
@@ -26,6 +30,9 @@ class ExploreView : public QWidget {
   QSize PictureSize() const;
   // The picture as an image of PictureSize(), on white.
   QImage Picture() const;
+  // The numbers behind the picture as a CSV table (header row, RFC 4180); empty when the view
+  // has no table of its own.
+  virtual QByteArray NumbersCsv() const { return {}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -52,6 +59,21 @@ QColor Blend(QColor a, QColor b, double t);
 void DrawViewMessage(QPainter& painter, const QSize& size, const QString& text);
 // The text shown while there is no network.
 QString NoNetworkText();
+// Colours of patterns by their targets: by class (the output that is 1) for one-of-N targets, by
+// the target's value for one output, by the distinct target vectors when there are few of them.
+struct TargetColours {
+  std::vector<QColor> ByPattern;  // index = pattern number (slot 0 unused)
+  QStringList Names;              // the legend: what each colour means
+  std::vector<QColor> Colours;
+};
+TargetColours ColoursByTarget(const NetworkState& state);
+// Ten colours that tell classes apart.
+QColor ClassColour(int index);
+// A symmetric colour scale: -1 blue, 0 white, +1 orange (beyond, the ends).
+QRgb SignedPixel(double value);
+// The colour legend of a symmetric scale from -largest to +largest, in `rect`.
+void DrawSignedLegend(QPainter& painter, const QRectF& rect, double largest);
+
 // The tick spacing for about `raw` per tick: the next of 1, 2 or 5 times a power of ten.
 double RoundTickStep(double raw);
 

@@ -43,6 +43,10 @@ class App : public QObject, public ExploreHost {
   Dialogs& Ui() override { return dialogs_; }
   // The setup page's entries, or nullopt when it is not open (for the Explore page).
   std::optional<TrainingEntries> SetupEntries() const override;
+  QString PatternFilePath() const override { return patternFilePath_; }
+  // The load page records the full name of each pattern file it read; the network-file page that
+  // of the one it opened (empty when it came from inside the network file).
+  void SetPatternFilePath(const QString& path) { patternFilePath_ = path; }
   // The print seam: the real printer unless a test installed another with SetPrinting.
   Printing& Printer() { return printing_ ? *printing_ : defaultPrinting_; }
   void SetPrinting(Printing* printing) { printing_ = printing; }
@@ -70,7 +74,7 @@ class App : public QObject, public ExploreHost {
   std::function<void()> ExitHandler;
 
   // The pattern file that came inside the network file last opened (its bytes included), so that
-  // the network can be saved again with it; meaningful while State().PatternFilePath is empty.
+  // the network can be saved again with it; meaningful while PatternFilePath() is empty.
   std::optional<PatternFileRecord> OpenedPatterns;
 
  private:
@@ -78,6 +82,7 @@ class App : public QObject, public ExploreHost {
   Dialogs& dialogs_;
   QtPrinting defaultPrinting_;
   Printing* printing_ = nullptr;
+  QString patternFilePath_;
   std::array<Factory, kPageCount> factories_;
   std::array<QPointer<QWidget>, kPageCount> pages_;
 };

@@ -156,7 +156,6 @@ void Generalize::ReadNewFileClick() {
     return;
   }
   state.PatternFileName = name.toStdString();
-  state.PatternFilePath = path;
   state.FreshStart = false;
   state.EpochsDone = 0;
   app_.Close(PageId::Generalize);

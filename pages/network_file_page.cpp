@@ -177,8 +177,10 @@ void NetworkFilePage::SaveNetworkClick() {
   // file it was opened from.
   const bool embed = embedPatterns_->isChecked();
   PatternFileRecord record;
-  if (!state.PatternFilePath.empty()) {
-    const NetworkFileResult made = RecordPatternFile(state.PatternFilePath, embed, record);
+  // (A generalisation file read since names other patterns than the training file's path.)
+  const QString trainingPath = app_.PatternFilePath();
+  if (!trainingPath.isEmpty() && Encoded(QFileInfo(trainingPath).fileName()) == state.PatternFileName) {
+    const NetworkFileResult made = RecordPatternFile(Encoded(trainingPath), embed, record);
     if (!made) {
       ShowMessage(QString::fromStdString(made.Message));
       return;
@@ -296,7 +298,7 @@ bool NetworkFilePage::Open(const QString& path) {
     return false;
   }
   state.PatternFileName = patternName;
-  state.PatternFilePath = patternPath;
+  app_.SetPatternFilePath(Decoded(patternPath));
   if (patternPath.empty()) app_.OpenedPatterns = record;
   else app_.OpenedPatterns.reset();
 

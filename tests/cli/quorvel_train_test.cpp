@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -100,6 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TooManyHidden", {"--hidden", "40000"},
                 "quorvel-train: option '--hidden': Hidden Units: Number of hidden units cannot be greater than "
                 "32767.", 2},
+        // Numbers beyond the 32-bit counts the setup holds: refused with the limit, not with the
+        // setup page's unexpected-error box.
+        Refusal{"EpochsBeyondTheCount", {"--epochs", "2147483648"},
+                "quorvel-train: option '--epochs': Maximum Epochs: Maximum number of training epochs cannot be "
+                "greater than 2147483647.", 2},
+        Refusal{"HiddenBeyondTheCount", {"--hidden", "3e9"},
+                "quorvel-train: option '--hidden': Hidden Units: Number of hidden units cannot be greater than "
+                "32767.", 2},
+        Refusal{"PrintIntervalBeyondTheCount", {"--print-interval", "1e10"},
+                "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
+                "cannot be greater than 32767.", 2},
+        Refusal{"PrintIntervalBelowTheCount", {"--print-interval", "-1e10"},
+                "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
+                "must be greater than zero.", 2},
         Refusal{"PrintIntervalZero", {"--print-interval", "0"},
                 "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
                 "must be greater than zero.", 2},
@@ -310,6 +331,54 @@ TEST_F(Files, AReportIntoAFolderIsRefusedAndTheRunStillPrints) {
   EXPECT_NE(r.Out.find("Epochs: "), std::string::npos);
 }
 
+// `--report /dev/stdout`: on a pipe the report follows the printouts; where standard output is a
+// regular file, that file is not replaced (the printouts already in it would be lost) and the
+// program says why with status 2.
+TEST_F(Files, AReportToStandardOutputGoesAfterThePrintoutsAndNeverReplacesItsFile) {
+  const std::vector<std::string> args{kXor, "--seed", "1", "--epochs", "20", "--print-interval", "10"};
+  const ProgramResult plain = Train(args);
+  ASSERT_EQ(plain.Status, 0);
+  std::vector<std::string> toStdout = args;
+  toStdout.insert(toStdout.end(), {"--report", "/dev/stdout", "--date", "01/03/27", "--time", "02:00:00"});
+  const ProgramResult piped = Train(toStdout);
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+  std::vector<std::string> toFile = toStdout;
+  toFile[toFile.size() - 5] = Path("report.txt");
+  ASSERT_EQ(Train(toFile).Status, 0);
+  const std::string report = ReadFile(Path("report.txt"));
+  ASSERT_NE(report.find("Results Of Training With File: xor.net\r\r\n"), std::string::npos);
+  EXPECT_EQ(piped.Out, plain.Out + report);
+  std::filesystem::remove(Path("report.txt"));
+
+  const std::string out = Path("out.txt");
+  std::string command = "exec '" + std::string(QUORVEL_TRAIN) + "'";
+  for (const std::string& a : toStdout) command += " '" + a + "'";
+  const ProgramResult redirected = RunProgram("/bin/sh", {"-c", command + " > '" + out + "'"}, {"LC_ALL=C"});
+  EXPECT_EQ(redirected.Status, 2);
+  EXPECT_NE(redirected.Err.find("The results could not be saved to \"/dev/stdout\": cannot replace the file: it is "
+                                "the file this program's own output goes to."),
+            std::string::npos)
+      << redirected.Err;
+  EXPECT_EQ(ReadFile(out), plain.Out);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+// No hidden units and no direct connections: allowed, but the outputs cannot follow the inputs,
+// so the program says so before it trains (also for a file that announces no hidden units).
+TEST(OneRun, ANetworkWithoutHiddenUnitsOrDirectConnectionsIsNamedAndTrained) {
+  const std::string note =
+      "quorvel-train: note: no hidden units and no direct connections: every output depends only on its "
+      "threshold, whatever the inputs\n";
+  const ProgramResult bare = Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0"});
+  EXPECT_EQ(bare.Status, 0);
+  EXPECT_EQ(bare.Err, note);
+  EXPECT_NE(bare.Out.find("Epochs: 5\t"), std::string::npos) << bare.Out;
+  const ProgramResult direct = Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0", "--direct"});
+  EXPECT_EQ(direct.Status, 0);
+  EXPECT_EQ(direct.Err, "");
+  EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0", "--runs", "2"}).Err, note);
+}
+
 TEST(OneRun, RequireAllHitsGivesStatusOneWhenTheRunEndsWithMisses) {
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--require-all-hits"}).Status, 1);
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5"}).Status, 0);
@@ -389,6 +458,68 @@ TEST(RepeatedRuns, TheSummaryDoesNotDependOnTheNumberOfThreads) {
   EXPECT_EQ(text.Err, "");
 }
 
+// With standard error on a terminal, --runs draws a progress bar. Where the system can start no
+// thread at all (here: every thread's stack would be 1 GiB, in 512 MiB of address space, which
+// holds for root as well), the batch still trains on the one thread there is, with the bar and
+// the summary of a batch that had threads.
+TEST(RepeatedRuns, TrainWithTheirProgressBarWhereNoThreadCanStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit leaves AddressSanitizer no room for its shadow memory";
+#else
+  const std::vector<std::string> args{kXor, "--runs", "16", "--jobs", "4", "--seed", "7"};
+  const ProgramResult reference = Train(args);
+  ASSERT_EQ(reference.Status, 0) << reference.Err;
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  std::vector<char*> argv{const_cast<char*>(QUORVEL_TRAIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const rlimit stack{rlim_t{1} << 30, rlim_t{1} << 30}, space{rlim_t{512} << 20, rlim_t{512} << 20};
+    if (slave < 0 || ::dup2(slave, 2) < 0 || ::dup2(out[1], 1) < 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0 ||
+        ::setrlimit(RLIMIT_AS, &space) != 0)
+      ::_exit(120);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  std::string printed, drawn;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {master, POLLIN, 0}};
+  char buffer[4096];
+  for (bool open = true; open;) {
+    if (::poll(fds, 2, 60000) <= 0) break;
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) drawn.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n > 0) printed.append(buffer, static_cast<std::size_t>(n));
+      else open = false;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0 && ::poll(fds + 1, 1, 0) > 0;)
+    drawn.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << drawn;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << drawn;
+  EXPECT_EQ(printed, reference.Out);
+  EXPECT_NE(drawn.find("16/16 runs"), std::string::npos) << drawn;
+#endif
+}
+
 TEST(RepeatedRuns, EachRunIsTheSingleRunOfItsSeed) {
   const JsonValue s = Summary(Train({kXor, "--runs", "6", "--seed", "40", "--json", "--epochs", "3000"}));
   for (const JsonValue& o : s.Find("outcomes")->Items) {
@@ -432,6 +563,53 @@ TEST_F(Files, SummariesOfSeedRangesMergeIntoTheSummaryOfTheWholeRange) {
   const ProgramResult broken = Train({"--merge-summaries", Path("broken.json")});
   EXPECT_EQ(broken.Status, 2);
   EXPECT_NE(broken.Err.find(Path("broken.json") + ": not JSON: "), std::string::npos) << broken.Err;
+}
+
+// Two problems under one file name, with the same counts and settings ("xor.net" holding xor in
+// one folder and "and" in another): their summaries are not merged into one. A summary written
+// before summaries recorded their pattern file's SHA-256 merges with a notice that says so.
+TEST_F(Files, SummariesOfDifferentPatternFilesUnderOneNameAreNotMerged) {
+  std::filesystem::create_directories(dir_ / "xor");
+  std::filesystem::create_directories(dir_ / "and");
+  std::ofstream(Path("xor/xor.net")) << "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n1\n1\n0\n";
+  std::ofstream(Path("and/xor.net")) << "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n0\n0\n1\n";
+  auto batch = [&](const std::string& file, const char* seed) {
+    return Train({file, "--json", "--epochs", "50", "--seed", seed, "--runs", "20"});
+  };
+  const ProgramResult xorRuns = batch(Path("xor/xor.net"), "1"), andRuns = batch(Path("and/xor.net"), "21");
+  ASSERT_EQ(xorRuns.Status, 0) << xorRuns.Err;
+  ASSERT_EQ(andRuns.Status, 0) << andRuns.Err;
+  EXPECT_EQ(Summary(xorRuns).Find("settings")->Text, Summary(andRuns).Find("settings")->Text);
+  const std::string xorSha = Summary(xorRuns).Find("pattern_sha256")->Text;
+  EXPECT_EQ(xorSha.size(), 64u);
+  std::ofstream(Path("xor.json")) << xorRuns.Out;
+  std::ofstream(Path("and.json")) << andRuns.Out;
+  const ProgramResult mixed = Train({"--merge-summaries", Path("xor.json"), Path("and.json")});
+  EXPECT_EQ(mixed.Status, 2);
+  EXPECT_EQ(mixed.Out, "");
+  EXPECT_NE(mixed.Err.find(Path("and.json") + ": its runs trained on another pattern file than those of " +
+                           Path("xor.json") + " (SHA-256 "),
+            std::string::npos)
+      << mixed.Err;
+
+  // The same runs as an older program wrote them, without the SHA-256: merged, with a notice.
+  std::string old = xorRuns.Out;
+  const std::string field = ",\"pattern_sha256\":\"" + xorSha + "\"";
+  ASSERT_NE(old.find(field), std::string::npos) << old;
+  old.erase(old.find(field), field.size());
+  std::ofstream(Path("old.json")) << old;
+  std::ofstream(Path("more.json")) << batch(Path("xor/xor.net"), "21").Out;
+  const ProgramResult unchecked = Train({"--merge-summaries", "--json", Path("old.json"), Path("more.json")});
+  EXPECT_EQ(unchecked.Status, 0) << unchecked.Err;
+  EXPECT_EQ(unchecked.Err, "quorvel-train: note: " + Path("old.json") +
+                               ": records no SHA-256 of its pattern file (written by an older quorvel-train): "
+                               "whether its runs trained on the same file is not checked\n");
+  EXPECT_EQ(Summary(unchecked).Find("runs")->AsUnsigned(), 40u);
+  EXPECT_EQ(Summary(unchecked).Find("pattern_sha256"), nullptr);  // the merge cannot vouch for it
+  // Summaries that all record it keep it.
+  const ProgramResult checked = Train({"--merge-summaries", "--json", Path("xor.json"), Path("more.json")});
+  EXPECT_EQ(checked.Err, "");
+  EXPECT_EQ(Summary(checked).Find("pattern_sha256")->Text, xorSha);
 }
 
 TEST(RepeatedRuns, CtrlCStopsCleanlyWithTheSummaryOfTheFinishedRuns) {

@@ -28,6 +28,7 @@
 
 #include "engine/pattern_file.h"
 #include "engine/repeated_runs.h"
+#include "engine/thread_start.h"
 #include "frame/dialogs.h"
 #include "frame/twips.h"
 #include "pages/app.h"
@@ -183,6 +184,7 @@ class ExploreTest : public QObject {
   void seedSetting();
   void repeatedRunsStuckSeedRepeatsOnSetupPage();
   void repeatedRunsBuildTheLayersTheLoadCouldNotBuild();
+  void repeatedRunsWithoutAThreadToStartSayWhy();
   void curveOfADivergedRunEndsWhereTheNumbersEnd();
   void picturesReadBack_data();
   void picturesReadBack();
@@ -653,6 +655,44 @@ void ExploreTest::repeatedRunsBuildTheLayersTheLoadCouldNotBuild() {
       QCOMPARE(outcomes[k].FinalSSE, reference[k].FinalSSE);
     }
   }
+}
+
+// Where the system starts no thread (a limit on threads; root is not held by one, so the test
+// makes every start fail), "Train" says why instead of ending the program, the trained network
+// on show is kept, and the next batch, with threads again, trains.
+void ExploreTest::repeatedRunsWithoutAThreadToStartSayWhy() {
+  Fixture f;
+  QVERIFY(f.Load(kXor));
+  auto* setup = qobject_cast<Multilayer*>(f.app.Open(PageId::Multilayer));
+  Child<QLineEdit>(setup, "SweepsBox")->setText("200");
+  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
+  const std::int32_t epochs = f.state.EpochsDone;
+  const double sse = f.state.TotalSSE;
+  QCOMPARE(epochs, 200);
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(Explore::ViewId::Runs);
+  Child<QSpinBox>(page, "RunsBox")->setValue(4);
+  auto* train = Child<QPushButton>(page, "TrainRuns");
+  SetThreadStartsFail(true);
+  QTest::mouseClick(train, Qt::LeftButton);
+  SetThreadStartsFail(false);
+  page->Batch()->Wait();
+  QCOMPARE(page->Batch()->Failure(), std::string("threads"));
+  QCOMPARE(int(f.dialogs.Messages.size()), 1);
+  QCOMPARE(f.dialogs.Messages.back().Text,
+           QString("The system cannot start another thread for the repeated runs: they cannot be trained now. "
+                   "Close other programs and try again."));
+  QCOMPARE(f.dialogs.Messages.back().Title, QString("Repeated Runs"));
+  QVERIFY(page->Runs()->Outcomes().empty());
+  QVERIFY(train->isEnabled());
+  QCOMPARE(f.state.EpochsDone, epochs);
+  QCOMPARE(f.state.TotalSSE, sse);
+
+  QTest::mouseClick(train, Qt::LeftButton);
+  page->Batch()->Wait();
+  QVERIFY(page->Batch()->Failure().empty());
+  QCOMPARE(page->Runs()->Outcomes().size(), std::size_t{4});
 }
 
 // The errors of a diverged run are no numbers from some epoch on: the curve is drawn up to there

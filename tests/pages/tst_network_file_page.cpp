@@ -288,7 +288,7 @@ class NetworkFilePageTest : public QObject {
     const QString path = dir_->filePath("xor.net");
     QVERIFY(ReadPatternFile(s.State, path.toStdString(), "xor.net").Ok);
     s.State.PatternFileName = "xor.net";
-    s.State.PatternFilePath = path.toStdString();
+    s.Pages->SetPatternFilePath(path);
     s.State.FreshStart = true;
     s.State.Random.SetFixedSeed(99);
     QWidget* setup = s.Pages->Open(PageId::Multilayer);
