@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -197,6 +198,33 @@ class NetworkFilePageTest : public QObject {
     const PatternFileRecord none;
     QCOMPARE(second.State.EpochsDone, first.State.EpochsDone);
     QCOMPARE(NetworkFileText(second.State, none), NetworkFileText(first.State, none));
+  }
+
+  // The entry buttons sit in free space: inside the page, over no control the page places (the
+  // ones still hidden included), and open the network-file page.
+  void entryButtonsInFreeSpace_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("load-file page") << static_cast<int>(PageId::LoadFile);
+    QTest::newRow("post-training menu") << static_cast<int>(PageId::TestMultilayer);
+  }
+  void entryButtonsInFreeSpace() {
+    QFETCH(int, page);
+    Session s;
+    QVERIFY(ReadPatternFile(s.State, dir_->filePath("xor.net").toStdString(), "xor.net").Ok);
+    s.State.FreshStart = true;
+    if (static_cast<PageId>(page) == PageId::TestMultilayer) s.Pages->Open(PageId::Multilayer);
+    QWidget* host = s.Pages->Open(static_cast<PageId>(page));
+    QVERIFY(host);
+    auto* button = Child<QPushButton>(host, "NetworkFileButton");
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QString("Network File..."));
+    QVERIFY(host->rect().contains(button->geometry()));
+    for (QWidget* other : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (other == button || qobject_cast<QScrollBar*>(other) || other->objectName() == "Corner") continue;
+      QVERIFY2(!button->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
+    }
+    Click(button);
+    QVERIFY(s.Pages->IsOpen(PageId::NetworkFile));
   }
 
   void aChangedPatternFileIsAskedAboutAndCancelLeavesTheState() {
