@@ -69,6 +69,7 @@ NetworkFilePage::NetworkFilePage(App& app, QWidget* parent)
   MakeLabel(this, "NameLabel", "Name Of The Network File:", TwipsRect(5640, 780, 4515, 360), true);
   nameBox_ = new QLineEdit(this);
   nameBox_->setObjectName("NameBox");
+  nameBox_->setAccessibleName("Name Of The Network File");
   nameBox_->setGeometry(TwipsRect(5640, 1200, 4515, 360));
 
   networkLabel_ = MakeLabel(this, "NetworkLabel", QString(), TwipsRect(5640, 1680, 4515, 1260));
