@@ -227,6 +227,33 @@ class NetworkFilePageTest : public QObject {
     QVERIFY(s.Pages->IsOpen(PageId::NetworkFile));
   }
 
+  // The example a class gets: alone in a folder, it opens with the pattern file inside it, and
+  // Test Recall finds every pattern a hit.
+  void theExampleNetworkOpensAndRecallsEveryPattern() {
+    QVERIFY(QDir(dir_->path()).mkdir("alone"));
+    const QString folder = dir_->filePath("alone");
+    QVERIFY(QFile::copy(QString(QUORVEL_EXAMPLES) + "/xor-value.qnet", folder + "/xor-value.qnet"));
+    Session s;
+    Click(Child<QPushButton>(s.Pages->Open(PageId::LoadFile), "NetworkFileButton"));
+    auto* page = s.Pages->FindAs<NetworkFilePage>(PageId::NetworkFile);
+    page->Dir1()->SetPath(folder);
+    page->File1()->SetPath(folder);
+    QVERIFY(page->File1()->SelectFile("xor-value.qnet"));
+    Type(page->NameBox(), "xor-value.qnet");
+    Click(page->OpenNetwork());
+    QVERIFY2(s.Dialogs.Messages.empty(), qPrintable(s.Said()));
+    QWidget* setup = s.Pages->Find(PageId::Multilayer);
+    QVERIFY(setup);
+    QVERIFY(Child<QRadioButton>(setup, "OptionDelta_0")->isChecked());  // all value units
+    QCOMPARE(Child<QLabel>(setup, "FileLabel")->text(), QString("Training: xor.net"));
+    QCOMPARE(Child<QLabel>(setup, "Picture1_4")->text(), QString("  Hits: 4.00"));
+    Click(Child<QPushButton>(setup, "TestRecall"));
+    QVERIFY(s.Pages->IsOpen(PageId::TestMultilayer));
+    QCOMPARE(int(s.State.Hits), 4);
+    for (int p = 1; p <= 4; ++p)
+      QCOMPARE(s.State.OutputResponses(p, 1) > 0.5, s.State.TargetPatterns(p, 1) > 0.5);
+  }
+
   void aChangedPatternFileIsAskedAboutAndCancelLeavesTheState() {
     {
       Session first;
