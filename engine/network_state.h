@@ -197,6 +197,11 @@ struct NetworkState {
   std::int16_t SSEHistoryCount = 0;
   // Seed of the reseed that drew the start weights of the last fresh start (0 before any).
   std::uint64_t LastStartSeed = 0;
+  // Pattern files read for a new problem (the load-file page counts them), and that count when
+  // the SSE history last began at epoch 0: the history and the weights trained since belong to
+  // the current problem only while both agree.
+  std::uint64_t ProblemsRead = 0;
+  std::uint64_t HistoryProblem = 0;
 
   // The program-wide uniform generator, owned with the state.
   RandomGenerator Random;

@@ -80,7 +80,7 @@ std::optional<QString> SavePicture(const ExploreView& view, const QString& path)
     QPainter painter;
     if (!painter.begin(&generator)) return false;
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    view.Render(painter, size);
+    view.RenderPicture(painter, size);
     return painter.end();
   });
 }

@@ -51,7 +51,10 @@ QRgb ActivityPixel(double activity) {
   return table[static_cast<std::size_t>(std::lround(std::clamp(activity, 0.0, 1.0) * 1024.0))];
 }
 
-QColor WeightColour(double weight) { return weight < 0 ? kExploreLow : kExploreHigh; }
+QColor WeightColour(double weight) {
+  if (weight == 0.0 || !std::isfinite(weight)) return kExploreNoActivity;  // neither sign: neutral
+  return weight < 0 ? kExploreLow : kExploreHigh;
+}
 
 QColor ClassColour(int index) {
   static const QColor colours[10] = {{31, 119, 180}, {255, 127, 14}, {44, 160, 44},  {214, 39, 40},  {148, 103, 189},
@@ -152,14 +155,30 @@ QImage ExploreView::Picture() const {
   QImage image(PictureSize(), QImage::Format_ARGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  Render(painter, image.size());
+  RenderPicture(painter, image.size());
   return image;
+}
+
+void ExploreView::RenderPicture(QPainter& painter, const QSize& size) const {
+  if (Cleared()) DrawViewMessage(painter, size, clearedMessage_);
+  else Render(painter, size);
+}
+
+void ExploreView::ClearWith(const QString& message) {
+  clearedMessage_ = message;
+  update();
+}
+
+void ExploreView::Uncleared() {
+  if (clearedMessage_.isEmpty()) return;
+  clearedMessage_.clear();
+  update();
 }
 
 void ExploreView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
-  Render(painter, size());
+  RenderPicture(painter, size());
 }
 
 }  // namespace quorvel

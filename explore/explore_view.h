@@ -30,19 +30,29 @@ class ExploreView : public QWidget {
   QSize PictureSize() const;
   // The picture as an image of PictureSize(), on white.
   QImage Picture() const;
+  // Render, or the message in place of the picture while the view is cleared.
+  void RenderPicture(QPainter& painter, const QSize& size) const;
+  // Shows `message` instead of the picture until Uncleared (the view's numbers are of a network
+  // that is no longer the current one).
+  void ClearWith(const QString& message);
+  void Uncleared();
+  bool Cleared() const { return !clearedMessage_.isEmpty(); }
   // The numbers behind the picture as a CSV table (header row, RFC 4180); empty when the view
   // has no table of its own.
   virtual QByteArray NumbersCsv() const { return {}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString clearedMessage_;
 };
 
 // Colours shared by the views: activities 0..1 from blue through white to orange.
 QColor ActivityColour(double activity);
 // The same as a pixel value, from a table of 1024 steps (for colour maps of many cells).
 QRgb ActivityPixel(double activity);
-// Connection colours: positive weights orange, negative ones blue.
+// Connection colours: positive weights orange, negative ones blue, zero (and no number) grey.
 QColor WeightColour(double weight);
 
 // The colours of activity 0 (and of negative weights), activity 1 (positive weights), and of no

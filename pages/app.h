@@ -29,8 +29,9 @@ enum class PageId {
   JitterPlot,
   Explore,  // ours: the network drawn, its decision surface, the error curve, repeated runs
   NetworkFile,  // ours: save the trained network to a network file, or open one
+  ImportTable,  // ours: a table from a spreadsheet made into pattern files
 };
-inline constexpr int kPageCount = 12;
+inline constexpr int kPageCount = 13;
 
 class App : public QObject, public ExploreHost {
   Q_OBJECT

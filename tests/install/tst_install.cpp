@@ -398,7 +398,7 @@ class InstallTest : public QObject {
     QString output;
     QVERIFY2(Install(prefix, output, mask), qPrintable(output));
 
-    const QStringList programs{"Quorvel-lite", "uninstall", "ST6UNST.EXE", "quorvel-train"};
+    const QStringList programs{"Quorvel-lite", "uninstall", "ST6UNST.EXE", "quorvel-train", "quorvel-import"};
     QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QStringList wrong;
     int seen = 0;
@@ -513,6 +513,8 @@ class InstallTest : public QObject {
     QCOMPARE(QFileInfo(prefix + "/bin/quorvel-lite").canonicalFilePath(), prefix + "/" + kFolder + "/Quorvel-lite");
     const Run command = RunProgram(prefix + "/bin/quorvel-train", {"--version"});
     QVERIFY2(command.Code == 0 && command.Output.startsWith("quorvel-train"), qPrintable(command.Output));
+    const Run import = RunProgram(prefix + "/bin/quorvel-import", {"--version"});
+    QVERIFY2(import.Code == 0 && import.Output.startsWith("quorvel-import"), qPrintable(import.Output));
 
     // The uninstaller does not follow the link, and keeps its log and itself while what it
     // wrote through the link stays, saying what is left.
