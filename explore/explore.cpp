@@ -417,9 +417,10 @@ void Explore::WatchRedraw() {
   sinceLive_.start();
 }
 
-void Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
+int Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
   curve_->Record().Add(epochsDone, totalSSE);
   pace_->EpochDone(epochsDone);
+  return pace_->Unpaced() ? 0 : WatchHold();
 }
 
 // A hidden or closed page holds nothing up: the run goes on at full pace.

@@ -54,7 +54,8 @@ RunPace::RunPace(QWidget* parent) : QGroupBox(QStringLiteral("Pace Of The Run"),
   connect(stepPattern_, &QPushButton::clicked, this, [this] {
     if (Network) StepPattern(Network());
   });
-  connect(rate_, &QSpinBox::valueChanged, this, [this] {
+  connect(rate_, &QSpinBox::valueChanged, this, [this](int value) {
+    rate_value_ = value;
     RestartSchedule();
     ShowStatus();
   });
@@ -121,6 +122,7 @@ void RunPace::SetPaused(bool paused) {
 void RunPace::StepEpoch() {
   if (!holding_) return;
   stepsLeft_ = 1;
+  UpdateUnpaced();
 }
 
 bool RunPace::StepPattern(const NetworkState& state) {
@@ -156,7 +158,7 @@ int RunPace::LastSteppedPattern() const {
   return stepped_->PatternOrder[static_cast<std::size_t>(patternsStepped_)];
 }
 
-int RunPace::EpochsPerSecond() const { return rate_->value(); }
+int RunPace::EpochsPerSecond() const { return rate_value_; }
 
 void RunPace::SetEpochsPerSecond(int epochsPerSecond) {
   rate_->setValue(std::clamp(epochsPerSecond, 0, kMostEpochsPerSecond));
@@ -177,6 +179,7 @@ void RunPace::MoveOn() {
 }
 
 void RunPace::ShowStatus() {
+  UpdateUnpaced();
   pause_->setText(paused_ ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   stepEpoch_->setEnabled(holding_);
   stepPattern_->setEnabled(holding_);
