@@ -138,7 +138,9 @@ void Explore::BuildControls() {
   runsBody->addLayout(stuckColumn);
   runsColumn->addLayout(runsBody, 1);
   tabs_->addTab(runsPage, QStringLiteral("Repeated Runs"));
-  columns->addWidget(tabs_, 1);
+  auto* viewsColumn = new QVBoxLayout;
+  viewsColumn->addWidget(tabs_, 1);
+  columns->addLayout(viewsColumn, 1);
 
   // The side panel: help, what the views show, take away, seed.
   auto* panel = Named(new QWidget(area_), "SidePanel");
@@ -155,21 +157,26 @@ void Explore::BuildControls() {
   unitBox_ = Named(new QComboBox, "UnitBox");
   xInputBox_ = Named(new QComboBox, "XInputBox");
   yInputBox_ = Named(new QComboBox, "YInputBox");
-  logScale_ = Named(new QCheckBox(QStringLiteral("Logarithmic SSE scale")), "LogScale");
-  auto* logEpochs = Named(new QCheckBox(QStringLiteral("Logarithmic epoch scale")), "LogEpochs");
-  logEpochs->setToolTip(QStringLiteral("Drag across the curve to show a range of epochs; double-click shows all"));
+  logScale_ = Named(new QCheckBox(QStringLiteral("SSE")), "LogScale");
+  auto* logEpochs = Named(new QCheckBox(QStringLiteral("epochs")), "LogEpochs");
+  logEpochs->setToolTip(QStringLiteral("The error curve's epoch axis on a logarithmic scale; drag across the curve to show a "
+                                       "range of epochs, double-click to show all"));
   form->addRow(QStringLiteral("Pattern:"), patternBox_);
   form->addRow(QStringLiteral("Unit:"), unitBox_);
   form->addRow(QStringLiteral("Across:"), xInputBox_);
   form->addRow(QStringLiteral("Up:"), yInputBox_);
-  form->addRow(logScale_);
-  form->addRow(logEpochs);
+  auto* logRow = new QHBoxLayout;
+  logRow->addWidget(logScale_);
+  logRow->addWidget(logEpochs);
+  logRow->addStretch(1);
+  logScale_->setToolTip(QStringLiteral("The error curve's SSE axis on a logarithmic scale"));
+  form->addRow(QStringLiteral("Logarithmic:"), logRow);
   connect(logEpochs, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmicEpochs);
   side->addWidget(show);
 
   pace_ = Named(new RunPace, "PaceFrame");
   pace_->Network = [this]() -> const NetworkState& { return app_.State(); };
-  side->addWidget(pace_);
+  viewsColumn->addWidget(pace_);
   connect(pace_, &RunPace::ShowHeld, this, &Explore::ShowHeld);
 
   // F11: the view on show, full screen.

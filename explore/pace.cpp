@@ -42,12 +42,16 @@ RunPace::RunPace(QWidget* parent) : QGroupBox(QStringLiteral("Pace Of The Run"),
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("PaceStatus"));
   status_->setWordWrap(true);
+  // One row under the pictures: the buttons, the pace, and what the run does now.
+  grid->setContentsMargins(6, 2, 6, 2);
   grid->addWidget(pause_, 0, 0);
   grid->addWidget(stepEpoch_, 0, 1);
   grid->addWidget(stepPattern_, 0, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Pace:")), 1, 0);
-  grid->addWidget(rate_, 1, 1, 1, 2);
-  grid->addWidget(status_, 2, 0, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Pace:")), 0, 3);
+  grid->addWidget(rate_, 0, 4);
+  grid->addWidget(status_, 0, 5);
+  grid->setColumnStretch(5, 1);
+  status_->setMinimumWidth(120);
 
   connect(pause_, &QPushButton::clicked, this, [this] { SetPaused(!paused_); });
   connect(stepEpoch_, &QPushButton::clicked, this, &RunPace::StepEpoch);
