@@ -186,7 +186,7 @@ std::string OneOfNPatterns(int inputs, int classes, int patterns) {
 
 // Training through the setup page with a printout every epoch, the Explore page closed (-1) or
 // open on one view (its ViewId): arguments view, then 0 for spirals 2-40-1 (20000 epochs) or 1
-// for 64-100-10 on 1797 patterns (40 epochs). The cost of a view is its time over the closed one's.
+// for 64-100-10 on 1797 patterns (400 epochs). The cost of a view is its time over the closed one's.
 void BM_TrainWithHiddenViews(benchmark::State& bench) {
   NetworkState s;
   ScriptedDialogs dialogs;
@@ -202,7 +202,7 @@ void BM_TrainWithHiddenViews(benchmark::State& bench) {
   s.FreshStart = true;
   AllocateNetwork(s);
   auto* setup = qobject_cast<Multilayer*>(app.Open(PageId::Multilayer));
-  const int epochs = digits ? 40 : 20000;
+  const int epochs = digits ? 400 : 20000;
   setup->findChild<QRadioButton*>("OptionDelta_1")->click();
   setup->findChild<QLineEdit*>("HiddenUnitsBox")->setText(digits ? "100" : "40");
   setup->findChild<QLineEdit*>("SweepsBox")->setText(QString::number(epochs));

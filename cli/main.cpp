@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,7 +25,9 @@
 #include "cli/summary.h"
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
+#include "engine/class_accuracy.h"
 #include "engine/csv.h"
+#include "engine/date_text.h"
 #include "engine/file_size_signal.h"
 #include "engine/network_file.h"
 #include "engine/pattern_file.h"
@@ -106,6 +109,69 @@ bool FlushOutput() {
   return true;
 }
 
+// Replaces the patterns by those of `path` as the generalisation page reads them (the network
+// kept), records the responses as the post-training menu does and prints the test's figures.
+bool TestOnFile(NetworkState& state, const std::string& path, bool json, const NumberSeparators& separators) {
+  const PatternFileHeadResult head = ReadPatternFileHead(path, path);
+  if (!head) {
+    Complain(head.Message);
+    return false;
+  }
+  if (head.Head.NumOutputs != state.NumOutputs || head.Head.NumInputs != state.NumInputs) {
+    Complain(path + ": New file not input because it does not have the same number of inputs or outputs as the old!");
+    return false;
+  }
+  state.SkipHiddenCount = true;
+  const PatternFileResult read = ReadPatternFile(state, path, path);
+  if (!read) {
+    Complain(read.Message);
+    return false;
+  }
+  if (const std::string notice = LeftoverValuesNotice(read.LeftoverValues); !notice.empty())
+    Complain(path + ": " + notice);
+  state.PatternFileName = std::filesystem::path(path).filename().string();
+  RecordNetworkResponses(state);
+  const ClassAccuracy accuracy = MeasureClassAccuracy(state);
+  Printout p;
+  p.EpochsDone = state.EpochsDone;
+  p.TotalSSE = state.TotalSSE;
+  p.ShowChange = false;
+  p.Hits = state.Hits;
+  p.Misses = state.NumTargetValues - state.Hits;
+  const PrintoutTexts t = FormatPrintout(p, separators);
+  if (json) {
+    std::string j = "{\"test\":" + JsonString(path) + ",\"patterns\":" + std::to_string(state.NumPatterns) +
+                    ",\"total_sse\":" + JsonNumber(p.TotalSSE) + ",\"hits\":" + std::to_string(p.Hits) +
+                    ",\"misses\":" + std::to_string(p.Misses);
+    if (accuracy.Applies) {
+      j += ",\"accuracy\":" + JsonNumber(accuracy.Share()) + ",\"right\":" + std::to_string(accuracy.Right) +
+           ",\"confusion\":[";
+      for (int r = 0; r < accuracy.NumClasses; ++r) {
+        j += r ? ",[" : "[";
+        for (int c = 0; c < accuracy.NumClasses; ++c)
+          j += (c ? "," : "") + std::to_string(accuracy.Confusion[static_cast<std::size_t>(r * accuracy.NumClasses + c)]);
+        j += "]";
+      }
+      j += "]";
+    } else {
+      j += ",\"accuracy\":null";
+    }
+    j += ",\"texts\":[" + JsonString(t.TotalSSE) + "," + JsonString(t.Hits) + "," + JsonString(t.Misses) + "]}\n";
+    std::fputs(j.c_str(), stdout);
+  } else {
+    std::fprintf(stdout, "\nTest: %s\t%s\t%s\t%s", state.PatternFileName.c_str(), t.TotalSSE.c_str(), t.Hits.c_str(),
+                 t.Misses.c_str());
+    if (accuracy.Applies) {
+      std::string percent = JsonNumber(std::round(accuracy.Share() * 10000.0) / 100.0);
+      if (separators.Decimal != ".")
+        if (const std::size_t dot = percent.find('.'); dot != std::string::npos) percent.replace(dot, 1, separators.Decimal);
+      std::fprintf(stdout, "\tAccuracy: %s%% (%d of %d)", percent.c_str(), accuracy.Right, accuracy.Patterns);
+    }
+    std::fputs("\n", stdout);
+  }
+  return true;
+}
+
 // Trains one network: a fresh start from `seed`, or (no seed) the network opened from a file
 // trained on, unless it is to train no epochs. Then writes the chosen files.
 int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> seed, bool train,
@@ -133,8 +199,8 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
     RecordNetworkResponses(state);
     ReportContext context;
     const std::time_t now = std::time(nullptr);
-    context.DateText = o.Date ? *o.Date : DateText(now);
-    context.TimeText = o.Time ? *o.Time : TimeText(now);
+    context.DateText = o.Date ? *o.Date : ReportDateText(now);
+    context.TimeText = o.Time ? *o.Time : ReportTimeText(now);
     context.Separators = separators;
     const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
@@ -147,6 +213,7 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
     const NetworkFileResult written = WriteNetworkFile(*o.SaveNetwork, state, patterns);
     if (!written) Complain(written.Message), status = kTrouble;
   }
+  if (o.TestFile && status == kOk && !TestOnFile(state, *o.TestFile, o.Json, separators)) status = kTrouble;
   if (!FlushOutput()) status = kTrouble;
   if (status != kOk) return status;
   if (interrupted) return kInterrupted;
@@ -402,6 +469,7 @@ int Main(int argc, char** argv) {
       Complain(setup.Message);
       return kTrouble;
     }
+    if (!setup.Notice.empty()) Complain(o.PatternFile + ": " + setup.Notice);
   } catch (const std::bad_alloc&) {
     Complain(o.PatternFile + ": out of memory for this network");
     return kTrouble;

@@ -42,7 +42,9 @@ SetupResult PrepareFreshStart(NetworkState& state, const std::string& path, cons
   const PatternFileResult read = ReadPatternFile(state, path, path);
   if (!read) return Refused(SetupSetting::None, read.Message);
   state.PatternFileName = std::filesystem::path(path).filename().string();
-  return PrepareLoadedFreshStart(state, settings);
+  SetupResult prepared = PrepareLoadedFreshStart(state, settings);
+  if (prepared) prepared.Notice = LeftoverValuesNotice(read.LeftoverValues);
+  return prepared;
 }
 
 SetupResult PrepareLoadedFreshStart(NetworkState& state, const TrainingSettings& settings) {

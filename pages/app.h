@@ -27,8 +27,9 @@ enum class PageId {
   PlotSSEdata,
   JitterPlot,
   Explore,  // ours: the network drawn, its decision surface, the error curve, repeated runs
+  ImportTable,  // ours: a table from a spreadsheet made into pattern files
 };
-inline constexpr int kPageCount = 11;
+inline constexpr int kPageCount = 12;
 
 class App : public QObject, public ExploreHost {
   Q_OBJECT

@@ -7,14 +7,17 @@ packages=(
   cmake g++ ninja-build
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   libfann-dev
   poppler-utils
   desktop-file-utils appstream
+  dpkg-dev lintian
+  xvfb xauth dbus-x11 at-spi2-core python3-pyatspi
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
-  packages+=(xvfb xauth x11-apps imagemagick xdotool)
+  packages+=(x11-apps imagemagick xdotool)
 fi
 
 missing=()
