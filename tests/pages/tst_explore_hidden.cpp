@@ -533,7 +533,11 @@ void ExploreHiddenTest::picturesOfEachView() {
   const QSize size = page->View(static_cast<Explore::ViewId>(view))->size();
   QTemporaryDir dir;
   const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.svg");
-  page->AskFileName = [&png](const QString&, const QString&, const QString&) { return png; };
+  page->Pictures.FileName = [&png](QWidget*, const QString&, const QString&, QString* filter) {
+    *filter = PictureFilter().section(";;", 0, 0);
+    return png;
+  };
+  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
   QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
   QImage image;
   QVERIFY(image.load(png, "PNG"));
