@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -264,6 +265,13 @@ void Explore::BuildControls() {
     runsProgress_->setValue(finished);
   });
   connect(batch_, &RepeatedRunsBatch::Done, this, &Explore::RunsDone);
+}
+
+// Space and Right arrow reach the page where the control with the focus has no use for them (a
+// button takes Space, the view tabs take Right): they pace the run.
+void Explore::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier && pace_->Key(event->key())) return;
+  Page::keyPressEvent(event);
 }
 
 void Explore::resizeEvent(QResizeEvent* event) {

@@ -107,6 +107,7 @@ class Explore : public Page, public RunWatcher {
   void OnActivate() override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <algorithm>
 #include <new>
@@ -63,15 +62,22 @@ RunPace::RunPace(QWidget* parent) : QGroupBox(QStringLiteral("Pace Of The Run"),
     RestartSchedule();
     ShowStatus();
   });
-  // The keys work wherever the focus is on the page, as long as the control there has no use for them.
-  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-  connect(space, &QShortcut::activated, this, [this] { SetPaused(!paused_); });
-  auto* right = new QShortcut(QKeySequence(Qt::Key_Right), this);
-  connect(right, &QShortcut::activated, this, &RunPace::StepEpoch);
   ShowStatus();
 }
 
 RunPace::~RunPace() = default;
+
+bool RunPace::Key(int key) {
+  if (key == Qt::Key_Space) {
+    SetPaused(!paused_);
+    return true;
+  }
+  if (key == Qt::Key_Right && holding_) {
+    StepEpoch();
+    return true;
+  }
+  return false;
+}
 
 void RunPace::RunStarted() {
   running_ = true;

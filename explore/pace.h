@@ -27,6 +27,9 @@ class RunPace : public QGroupBox {
 
   explicit RunPace(QWidget* parent = nullptr);
   ~RunPace() override;
+  // Space pauses and resumes, Right steps an epoch while the run is held: the page hands on the
+  // keys that the control with the focus has no use for. True when the key was used.
+  bool Key(int key);
   // The network of the run, which Step Pattern copies.
   std::function<const NetworkState&()> Network;
 
