@@ -160,6 +160,8 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
           line[c] = table.Largest > 0 ? SignedPixel(w / table.Largest) : SignedPixel(std::isfinite(w) ? 0.0 : w);
         }
       }
+      // One sharp cell a weight, at any scale of the picture.
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
       painter.drawImage(p.Grid, cells);
       DrawSignedLegend(painter, QRectF(p.Grid.left(), p.Grid.bottom() + kLabelRoom * 0.5, std::min(p.Grid.width(), 360.0),
                                        kLegendHeight),
