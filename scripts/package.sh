@@ -60,7 +60,7 @@ DESTDIR="$scratch/staged" cmake --install "$build" --prefix /usr >/dev/null
 if ! diff -u "$scratch/expected.txt" "$scratch/package.txt"; then
   fail "the package's files differ from what the install rules install (- expected, + in the package)"
 fi
-for must in /usr/bin/quorvel-lite /usr/bin/quorvel-train /usr/lib/quorvel-lite/uninstall \
+for must in /usr/bin/quorvel-lite /usr/bin/quorvel-train /usr/bin/quorvel-import /usr/lib/quorvel-lite/uninstall \
             /usr/share/applications/org.quorvel.QuorvelLite.desktop \
             /usr/share/applications/org.quorvel.QuorvelLite.Uninstall.desktop \
             /usr/share/metainfo/org.quorvel.quorvellite.metainfo.xml \
