@@ -167,6 +167,7 @@ class InstallTest : public QObject {
         "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
+        "share/quorvel-lite/examples/xor-value.qnet",  // the trained example network
     };
     for (const QString& name : expected) QVERIFY2(QFileInfo::exists(prefix + "/" + name), qPrintable(name));
     for (const QString& program : QStringList{"Quorvel-lite", "uninstall", "ST6UNST.EXE"})
@@ -379,7 +380,12 @@ class InstallTest : public QObject {
       QVERIFY(QFileInfo::exists(outside + "/victim"));
       QVERIFY(QFile::remove(prefix + "/../victim-2"));
     }
-    if (change == "link") QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(), 9);
+    // Every installed example (pattern files, trained networks, their README) is still there.
+    if (change == "link")
+      QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(),
+               QDir(QStringLiteral(QUORVEL_SOURCE_DIR) + "/examples")
+                   .entryList({"*.net", "*.qnet", "README.md"}, QDir::Files)
+                   .size());
   }
 
   void installsPlainModesWhateverTheUmask_data() {
