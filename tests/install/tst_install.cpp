@@ -161,6 +161,7 @@ class InstallTest : public QObject {
         "share/applications/org.quorvel.QuorvelLite.Uninstall.desktop",
         "share/applications/org.quorvel.QuorvelLite.desktop",
         "share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg",
+        "share/man/man1/quorvel-import.1.gz",
         "share/man/man1/quorvel-lite.1.gz",
         "share/man/man1/quorvel-train.1.gz",
         "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
