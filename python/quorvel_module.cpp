@@ -854,6 +854,16 @@ PYBIND11_MODULE(_quorvel, m) {
         s.SSEHistoryCount = static_cast<std::int16_t>(r.History.size());
         std::copy(r.History.begin(), r.History.end(), s.SSEHistory.begin() + 1);
         return py::bytes(SSEHistoryCsv(s)); }, "The SSE history as quorvel-train --history writes it.")
+      .def(py::pickle(
+          [](const RunResult& r) {
+            return py::make_tuple(r.Epochs, r.SSE, r.Hits, r.Misses, r.Stopped, r.Seed, HistoryArray(r.History));
+          },
+          [](const py::tuple& r) {
+            if (r.size() != 7) throw py::value_error("not a pickled run result of this version of quorvel");
+            return RunResult{r[0].cast<std::int32_t>(), r[1].cast<double>(), r[2].cast<std::int32_t>(),
+                             r[3].cast<std::int32_t>(), r[4].cast<std::string>(), r[5].cast<std::uint64_t>(),
+                             HistoryOf(r[6])};
+          }))
       .def("__repr__", [](const RunResult& r) {
         return "<RunResult " + r.Stopped + " after " + std::to_string(r.Epochs) + " epochs: sse=" +
                py::repr(py::float_(r.SSE)).cast<std::string>() + " hits=" + std::to_string(r.Hits) +
@@ -895,6 +905,15 @@ PYBIND11_MODULE(_quorvel, m) {
       .def_readonly("all_hits", &RepeatedRunOutcome::ReachedAllHits)
       .def_readonly("epochs", &RepeatedRunOutcome::Epochs)
       .def_readonly("sse", &RepeatedRunOutcome::FinalSSE)
+      .def(py::pickle(
+          [](const RepeatedRunOutcome& o) {
+            return py::make_tuple(o.Seed, o.Completed, o.ReachedAllHits, o.Epochs, o.FinalSSE);
+          },
+          [](const py::tuple& o) {
+            if (o.size() != 5) throw py::value_error("not a pickled run outcome of this version of quorvel");
+            return RepeatedRunOutcome{o[0].cast<std::uint64_t>(), o[1].cast<bool>(), o[2].cast<bool>(),
+                                      o[3].cast<std::int32_t>(), o[4].cast<double>()};
+          }))
       .def("__repr__", [](const RepeatedRunOutcome& o) {
         return "<RunOutcome seed=" + std::to_string(o.Seed) + " epochs=" + std::to_string(o.Epochs) +
                (o.ReachedAllHits ? " all hits" : o.Completed ? " stuck" : " cancelled") + ">"; });
