@@ -12,6 +12,8 @@ packages=(
   libfann-dev
   poppler-utils
   desktop-file-utils appstream
+  pybind11-dev python3-pybind11 python3-dev python3-numpy python3-sklearn python3-pytest
+  jupyter-nbconvert python3-ipykernel python3-matplotlib
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
   packages+=(xvfb xauth x11-apps imagemagick xdotool)
