@@ -18,6 +18,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -274,18 +275,21 @@ struct RunResult {
 // when the callable raised; its exception is kept as the thread's Python error.
 class PythonObserver final : public TrainingObserver {
  public:
-  PythonObserver(const py::object* callback, const InterruptWatch& watch) : callback_(callback), watch_(watch) {}
+  PythonObserver(const py::object* callback, const InterruptWatch& watch, std::function<void(bool)> calling)
+      : callback_(callback), watch_(watch), calling_(std::move(calling)) {}
   void RunStarted(bool, std::int32_t) override {}
   void EpochTick(std::int32_t) override {}
   void PrintedOut(const Printout& p) override {
     if (callback_ == nullptr || failed_) return;
     py::gil_scoped_acquire acquire;
+    calling_(true);
     try {
       (*callback_)(p);
     } catch (py::error_already_set& e) {
       e.restore();
       failed_ = true;
     }
+    calling_(false);
   }
   bool StopRequested() override { return failed_ || watch_.Interrupted(); }
   void RunEnded(const Printout&) override {}
@@ -296,6 +300,7 @@ class PythonObserver final : public TrainingObserver {
  private:
   const py::object* callback_;
   const InterruptWatch& watch_;
+  std::function<void(bool)> calling_;
   bool failed_ = false;
   RunEnd reason_ = RunEnd::StoppingRule;
 };
@@ -314,13 +319,23 @@ class Network {
     std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
     if (!busy.owns_lock()) throw py::value_error("this network is training or being read in another thread");
 
-    NetworkState state;
-    Prepare(state, settings);
+    // A fresh start on the network's own state, as Start Training makes one on the setup page:
+    // the pattern tables stay, the network is built anew. A refused epoch count leaves the
+    // network as its own settings build it.
+    NetworkState& state = state_;
+    try {
+      Refresh(state, settings);
+    } catch (const py::value_error&) {
+      Refresh(state, settings_);
+      throw;
+    }
     RunResult result;
     bool failed = false, interrupted = false;
     {
       InterruptWatch watch;
-      PythonObserver observer(callback, watch);
+      PythonObserver observer(callback, watch, [this](bool calling) {
+        SetInCallback(calling ? std::this_thread::get_id() : std::thread::id());
+      });
       py::gil_scoped_release release;
       // As quorvel-train --seed trains: reseed, start values, the run.
       state.Random.SetFixedSeed(runSeed);
@@ -340,7 +355,6 @@ class Network {
     result.Misses = state.NumTargetValues - state.Hits;
     result.Seed = runSeed;
     result.History.assign(state.SSEHistory.begin() + 1, state.SSEHistory.begin() + 1 + state.SSEHistoryCount);
-    state_ = std::move(state);
     result_ = result;
     if (failed) throw py::error_already_set();
     if (interrupted && PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -354,11 +368,19 @@ class Network {
   const TrainingSettings& Settings() const { return settings_; }
   const Patterns& PatternSet() const { return patterns_; }
   std::mutex& Busy() { return busy_; }
+  // The thread whose printout callback runs for this network's run (none: no callback runs).
+  std::thread::id InCallback() const { return inCallback_.load(); }
+  void SetInCallback(std::thread::id thread) { inCallback_.store(thread); }
 
  private:
   // A fresh start of the pattern set with these settings, refused as quorvel-train refuses it.
   void Prepare(NetworkState& state, const TrainingSettings& settings) const {
     state = *patterns_.State;
+    Refresh(state, settings);
+  }
+
+  // The same for a state that holds the pattern set already.
+  void Refresh(NetworkState& state, const TrainingSettings& settings) const {
     state.SkipHiddenCount = false;
     SetupResult setup;
     try {
@@ -377,6 +399,7 @@ class Network {
   NetworkState state_;
   std::optional<RunResult> result_;
   std::mutex busy_;
+  std::atomic<std::thread::id> inCallback_{};
 };
 
 std::shared_ptr<Network> MakeNetwork(const Patterns& patterns, const std::string& type, const py::object& hidden,
@@ -411,10 +434,18 @@ std::shared_ptr<Network> MakeNetwork(const Patterns& patterns, const std::string
 }
 
 // Holds a network for reading; refuses while it trains in another thread.
+// Holds a network for reading. While it trains, only its own printout callback may look at it
+// (the run waits for the callback), and only to read.
 class Reading {
  public:
-  explicit Reading(Network& network) : lock_(network.Busy(), std::try_to_lock) {
-    if (!lock_.owns_lock()) throw py::value_error("this network is training in another thread");
+  enum class Use { Look, Change };
+  explicit Reading(Network& network, Use use = Use::Look) : lock_(network.Busy(), std::try_to_lock) {
+    if (lock_.owns_lock()) return;
+    if (network.InCallback() == std::this_thread::get_id()) {
+      if (use == Use::Look) return;
+      throw py::value_error("a printout callback cannot change the network it is called for");
+    }
+    throw py::value_error("this network is training in another thread");
   }
 
  private:
@@ -549,7 +580,7 @@ py::str Report(Network& network, const py::object& sections, const py::object& d
                const std::string& decimal, const std::string& thousands) {
   const ReportSections chosen = SectionsOf(sections);
   const ReportContext context = ContextOf(date, time, decimal, thousands);
-  const Reading reading(network);
+  const Reading reading(network, Reading::Use::Change);
   NetworkState& s = network.MutableState();
   std::string bytes;
   {
@@ -567,7 +598,7 @@ void WriteReport(Network& network, const std::string& path, const py::object& se
                  const py::object& time, const std::string& decimal, const std::string& thousands) {
   const ReportSections chosen = SectionsOf(sections);
   const ReportContext context = ContextOf(date, time, decimal, thousands);
-  const Reading reading(network);
+  const Reading reading(network, Reading::Use::Change);
   NetworkState& s = network.MutableState();
   ReportWriteResult written;
   {

@@ -114,6 +114,25 @@ def test_one_printout_call_per_printout(xor):
     assert seen[0].change is not None and all(p.hits + p.misses == 4 for p in seen)
 
 
+def test_a_callback_may_look_at_the_network_but_not_change_it(xor):
+    seen = []
+
+    def look(printout):
+        seen.append((printout.epochs, net.weights["input_hidden"].copy(), net.responses([0.0, 1.0])))
+        if printout.epochs == 20:
+            net.report()
+    net = quorvel.Network(xor, type="value", print_interval=10)
+    with pytest.raises(ValueError, match="cannot change the network"):
+        net.train(seed=1, on_printout=look)
+    assert [s[0] for s in seen] == [10, 20]
+    assert not np.array_equal(seen[0][1], seen[1][1])  # the weights of the run, as it goes
+    # Looking changes nothing: the run is the one trained without a callback.
+    looked = quorvel.Network(xor, type="value", print_interval=10)
+    looked.train(seed=1, on_printout=lambda p: looked.weights)
+    plain = quorvel.Network(xor, type="value", print_interval=10)
+    assert looked.result.sse == plain.train(seed=1).sse
+
+
 def test_a_failing_callback_stops_the_run_and_raises(xor):
     def fail(printout):
         raise RuntimeError(f"at {printout.epochs}")
