@@ -147,6 +147,11 @@ class InstallTest : public QObject {
         "share/metainfo/org.quorvel.QuorvelLite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
+        "share/quorvel-lite/examples/notebooks/value-units.ipynb",
+#ifdef QUORVEL_INSTALLS_PYTHON
+        "lib/python3/dist-packages/quorvel/__init__.py",
+        "lib/python3/dist-packages/quorvel/sklearn.py",
+#endif
     };
     for (const QString& name : expected) QVERIFY2(QFileInfo::exists(prefix + "/" + name), qPrintable(name));
     for (const QString& program : QStringList{"Quorvel-lite", "uninstall", "ST6UNST.EXE"})
@@ -204,9 +209,14 @@ class InstallTest : public QObject {
     listed.sort();
     QCOMPARE(listed, installed);
     folders.sort();
-    QCOMPARE(folders, (QStringList{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
-                                   "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/metainfo",
-                                   "share/quorvel-lite", "share/quorvel-lite/examples"}));
+    QStringList made{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
+                     "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/metainfo",
+                     "share/quorvel-lite", "share/quorvel-lite/examples", "share/quorvel-lite/examples/notebooks"};
+#ifdef QUORVEL_INSTALLS_PYTHON
+    made << "lib/python3" << "lib/python3/dist-packages" << "lib/python3/dist-packages/quorvel";
+#endif
+    made.sort();
+    QCOMPARE(folders, made);
   }
 
   void launcherRoadRemovesTheInstallation() {
