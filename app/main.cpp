@@ -12,6 +12,7 @@
 #include "frame/dialogs.h"
 #include "frame/fonts.h"
 #include "pages/app.h"
+#include "pages/app_identity.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
   // The engine formats and parses numbers itself; this only keeps printf-style code in "C".
   std::setlocale(LC_NUMERIC, "C");
   quorvel::SetApplicationTitle();
+  quorvel::SetApplicationIdentity();
   QApplication::setQuitOnLastWindowClosed(true);
   quorvel::InstallFontSubstitutions();
 

@@ -7,24 +7,28 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
-#include <mutex>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "cli/json.h"
 #include "cli/options.h"
 #include "cli/summary.h"
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
 #include "engine/csv.h"
 #include "engine/file_size_signal.h"
+#include "engine/network_file.h"
+#include "engine/pattern_file.h"
+#include "engine/sha256.h"
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
 #include "engine/results_report.h"
@@ -35,6 +39,10 @@ namespace quorvel::cli {
 namespace {
 
 constexpr int kOk = 0, kNotAllHits = 1, kTrouble = 2, kInterrupted = 130;
+
+// A result file named as a pipe, terminal or device (`--report /dev/stdout`) is
+// written to directly, as a command's output is.
+constexpr WholeFileOptions kToStreams{.WriteStreamsDirectly = true};
 
 // Set by Ctrl-C; polled once per epoch. A second Ctrl-C ends the program at once.
 std::atomic<bool> gInterrupted{false};
@@ -97,19 +105,28 @@ bool FlushOutput() {
   return true;
 }
 
-int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const NumberSeparators& separators) {
-  state.Random.SetFixedSeed(seed);
-  InitializeWeights(state);
-  InitializeThresholds(state);
-  PrintingObserver observer(o.Json, separators);
-  if (RunTraining(state, observer, state.MaxEpochs) == RunEnd::Diverged) {
-    const UserMessage message = DivergedMessage(state.EpochsDone);
-    Complain(MessageLines(message.Title, message.Text));
+// Trains one network: a fresh start from `seed`, or (no seed) the network opened from a file
+// trained on, unless it is to train no epochs. Then writes the chosen files.
+int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> seed, bool train,
+            const PatternFileRecord& patterns, const NumberSeparators& separators) {
+  if (seed) {
+    state.Random.SetFixedSeed(*seed);
+    InitializeWeights(state);
+    InitializeThresholds(state);
+  }
+  if (train) {
+    PrintingObserver observer(o.Json, separators);
+    if (RunTraining(state, observer, state.MaxEpochs) == RunEnd::Diverged) {
+      const UserMessage message = DivergedMessage(state.EpochsDone);
+      Complain(MessageLines(message.Title, message.Text));
+    }
   }
   const bool interrupted = gInterrupted.load();
   const bool allHits = state.Hits == state.NumTargetValues;
 
   int status = kOk;
+  // The printouts go out first: a report named as standard output (a pipe or terminal) follows them.
+  if ((o.ReportFile || o.HistoryFile) && !FlushOutput()) status = kTrouble;
   if (o.ReportFile) {
     // As the post-training menu records the responses before the save page writes them.
     RecordNetworkResponses(state);
@@ -118,11 +135,15 @@ int RunOnce(NetworkState& state, const Options& o, std::uint64_t seed, const Num
     context.DateText = o.Date ? *o.Date : DateText(now);
     context.TimeText = o.Time ? *o.Time : TimeText(now);
     context.Separators = separators;
-    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context);
+    const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (o.HistoryFile) {
-    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state));
+    const ReportWriteResult written = WriteFileWhole(*o.HistoryFile, SSEHistoryCsv(state), kToStreams);
+    if (!written) Complain(written.Message), status = kTrouble;
+  }
+  if (o.SaveNetwork) {
+    const NetworkFileResult written = WriteNetworkFile(*o.SaveNetwork, state, patterns);
     if (!written) Complain(written.Message), status = kTrouble;
   }
   if (!FlushOutput()) status = kTrouble;
@@ -136,41 +157,29 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   const int runs = *o.Runs;
   const int jobs = o.Jobs > 0 ? o.Jobs : ProcessorCount();
   const bool bar = o.Progress && ::isatty(STDERR_FILENO) != 0;
-  std::atomic<int> finished{0};
   std::vector<RepeatedRunOutcome> outcomes;
   std::exception_ptr failure;
-  auto train = [&] {
-    try {
-      outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, [&](int n) { finished.store(n); },
-                                   gInterrupted);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  if (!bar) {
-    train();
-  } else {
-    // The batch trains on its own threads; this one redraws the bar until the batch is done.
-    std::mutex m;
-    std::condition_variable doneChanged;
-    bool done = false;
-    std::thread batch([&] {
-      train();
-      const std::lock_guard<std::mutex> lock(m);
-      done = true;
-      doneChanged.notify_one();
-    });
-    {
-      std::unique_lock<std::mutex> lock(m);
-      while (!done) {
-        DrawProgress(finished.load(), runs);
-        doneChanged.wait_for(lock, std::chrono::milliseconds(100));
-      }
-    }
-    batch.join();
-    DrawProgress(finished.load(), runs);
-    std::fputs("\n", stderr);
+  // The bar is redrawn by the worker that finishes a run (the counts arrive one at a time, in
+  // increasing order), at most ten times a second: no thread of its own, so a batch that gets no
+  // thread from the system still trains, on this one.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastDrawn{};
+  std::function<void(int)> progress;
+  if (bar) {
+    DrawProgress(0, runs);
+    progress = [&](int finished) {
+      const Clock::time_point now = Clock::now();
+      if (finished < runs && now - lastDrawn < std::chrono::milliseconds(100)) return;
+      lastDrawn = now;
+      DrawProgress(finished, runs);
+    };
   }
+  try {
+    outcomes = TrainRepeatedRuns(prototype, runs, firstSeed, jobs, progress, gInterrupted);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (bar) std::fputs("\n", stderr);
   if (failure) {
     try {
       std::rethrow_exception(failure);
@@ -246,6 +255,101 @@ int Merge(const Options& o, const NumberSeparators& separators) {
   return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
 }
 
+// The record of the pattern file a saved network names: the file read (with its bytes when they
+// are to be embedded), or the record the opened network file gave.
+bool RecordPatterns(const Options& o, PatternFileRecord& record) {
+  if (!o.SaveNetwork || o.PatternFile.empty()) return true;
+  const NetworkFileResult made = RecordPatternFile(o.PatternFile, o.EmbedPatterns, record);
+  if (!made) Complain(made.Message);
+  return made.Ok;
+}
+
+// Opens the network file of --load-network with its pattern file and makes the continued run
+// ready as Continue Training would after opening it: the file's settings in the setup page's
+// boxes, changed by the options given. Returns false, having said why, on a refusal; `train`
+// is false for --epochs=0.
+bool PrepareContinuedRun(NetworkState& state, Options& o, PatternFileRecord& patterns, bool& train) {
+  const std::string& networkPath = *o.LoadNetwork;
+  NetworkFile file;
+  const NetworkFileResult opened = ReadNetworkFile(networkPath, file, networkPath);
+  if (!opened) {
+    Complain(opened.Message);
+    return false;
+  }
+  patterns = file.Patterns;
+  state.SkipHiddenCount = false;
+  std::string patternName;
+  if (o.PatternFile.empty() && file.Patterns.Embedded) {
+    const PatternFileResult read = ReadPatternText(state, *file.Patterns.Embedded, file.Patterns.Name);
+    if (!read) {
+      Complain(read.Message);
+      return false;
+    }
+    patternName = file.Patterns.Name;
+  } else {
+    if (o.PatternFile.empty()) {
+      if (file.Patterns.Name.empty() || file.Patterns.Name.find('/') != std::string::npos) {
+        Complain(networkPath + ": names no pattern file; give one after the options");
+        return false;
+      }
+      o.PatternFile = (std::filesystem::path(networkPath).parent_path() / file.Patterns.Name).string();
+    }
+    const PatternFileResult read = ReadPatternFile(state, o.PatternFile, o.PatternFile);
+    if (!read) {
+      Complain(read.Message);
+      return false;
+    }
+    patternName = std::filesystem::path(o.PatternFile).filename().string();
+    std::string error;
+    const std::optional<std::string> digest = Sha256OfFile(o.PatternFile, &error);
+    if (digest && *digest != file.Patterns.Sha256)
+      Complain("warning: " + o.PatternFile + " is not the pattern file the network was trained on (its SHA-256 " +
+               "differs); training goes on with it");
+    // A network saved again names the pattern file it now goes with.
+    if (digest) {
+      patterns.Name = patternName;
+      patterns.Sha256 = *digest;
+      std::error_code ec;
+      patterns.Size = std::filesystem::file_size(o.PatternFile, ec);
+      if (patterns.Embedded && !RecordPatternFile(o.PatternFile, true, patterns)) patterns.Embedded.reset();
+    }
+  }
+  state.PatternFileName = patternName;
+  AllocateNetwork(state);
+  const NetworkFileResult installed =
+      InstallNetwork(state, file, std::filesystem::path(networkPath).filename().string());
+  if (!installed) {
+    Complain(installed.Message);
+    return false;
+  }
+  if (o.EmbedPatterns && !patterns.Embedded) {
+    if (o.PatternFile.empty() || !RecordPatternFile(o.PatternFile, true, patterns)) {
+      Complain("--embed-patterns: the pattern file cannot be read again to embed it");
+      return false;
+    }
+  }
+
+  if (o.WasGiven("fixed-order") || o.WasGiven("random-order")) state.RandomizeOrder = o.RandomizeOrder;
+  if (o.WasGiven("freeze-thresholds") || o.WasGiven("train-thresholds")) state.FreezeThresholds = o.FreezeThresholds;
+  TrainingEntries entries;
+  entries.SweepsBox = o.Epochs;
+  entries.LRateBox = o.Rate ? *o.Rate : JsonNumber(state.LearningRate);
+  entries.PrintSweepsBox = o.WasGiven("print-interval") ? o.PrintInterval : IntegerText(state.PrintInterval);
+  entries.MinErrorBox = o.WasGiven("hit-criterion") ? o.HitCriterion : JsonNumber(state.HitCriterion);
+  entries.StopAtMaxEpochsTicked = !o.WasGiven("no-max-epochs") && (state.StopAtMaxEpochs || o.WasGiven("epochs"));
+  entries.StopAtAllHitsTicked = !o.WasGiven("no-all-hits") && state.StopAtAllHits;
+  // --epochs=0: the network as opened, for its report or a copy.
+  train = !(entries.StopAtMaxEpochsTicked && TextToNumber(o.Epochs, NumberSeparators{".", ","}).Value == 0.0);
+  if (!train) return true;
+  state.FreshStart = false;
+  const ValidationResult valid = ValidateTrainingSetup(state, entries, NumberSeparators{".", ","});
+  if (!valid) {
+    Complain(MessageLines(valid.Message.Title, valid.Message.Text));
+    return false;
+  }
+  return true;
+}
+
 int Main(int argc, char** argv) {
   UseEnvironmentLocale();
   // A report larger than the file-size limit fails with a message instead of ending the program.
@@ -267,6 +371,18 @@ int Main(int argc, char** argv) {
   if (o.Merge) return Merge(o, separators);
 
   NetworkState state;
+  if (o.LoadNetwork) {
+    Options options = o;
+    PatternFileRecord patterns;
+    bool train = true;
+    try {
+      if (!PrepareContinuedRun(state, options, patterns, train)) return kTrouble;
+    } catch (const std::bad_alloc&) {
+      Complain(*o.LoadNetwork + ": out of memory for this network");
+      return kTrouble;
+    }
+    return RunOnce(state, options, std::nullopt, train, patterns, separators);
+  }
   try {
     const SetupResult setup = PrepareFreshStart(state, o);
     if (!setup.Ok) {
@@ -287,7 +403,9 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "quorvel-train: seed %llu\n", static_cast<unsigned long long>(seed));
   }
   if (o.Runs) return RunMany(state, o, seed, separators);
-  return RunOnce(state, o, seed, separators);
+  PatternFileRecord patterns;
+  if (!RecordPatterns(o, patterns)) return kTrouble;
+  return RunOnce(state, o, seed, true, patterns, separators);
 }
 
 }  // namespace

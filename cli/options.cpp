@@ -22,7 +22,7 @@ enum Code {
   kType = 256, kHidden, kDirect, kNoDirect, kFixedOrder, kRandomOrder, kFreeze, kNoFreeze, kRate, kHit, kEpochs,
   kNoMaxEpochs, kNoAllHits, kPrint, kWeightMax, kWeightMin, kWeightSign, kThresholdMax, kThresholdMin,
   kThresholdSign, kSeed, kRuns, kJobs, kJson, kRequireAllHits, kReport, kSections, kDate, kTime, kHistory,
-  kNoProgress, kMerge,
+  kNoProgress, kMerge, kSaveNetwork, kLoadNetwork, kEmbedPatterns,
 };
 
 const option kLongOptions[] = {
@@ -58,6 +58,9 @@ const option kLongOptions[] = {
     {"history", required_argument, nullptr, kHistory},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"merge-summaries", no_argument, nullptr, kMerge},
+    {"save-network", required_argument, nullptr, kSaveNetwork},
+    {"load-network", required_argument, nullptr, kLoadNetwork},
+    {"embed-patterns", no_argument, nullptr, kEmbedPatterns},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -151,8 +154,10 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
   opterr = 0;  // this function words its own messages
   std::string text;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":hV", kLongOptions, nullptr);
+    int longIndex = -1;
+    const int c = getopt_long(argc, argv, ":hV", kLongOptions, &longIndex);
     if (c == -1) break;
+    if (c >= kType && longIndex >= 0) o.Given.emplace_back(kLongOptions[longIndex].name);
     if (c == '?') {
       const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
       if (optopt != 0 && arg.rfind("--", 0) == 0) {
@@ -246,6 +251,9 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
       case kHistory: o.HistoryFile = optarg; break;
       case kNoProgress: o.Progress = false; break;
       case kMerge: o.Merge = true; break;
+      case kSaveNetwork: o.SaveNetwork = optarg; break;
+      case kLoadNetwork: o.LoadNetwork = optarg; break;
+      case kEmbedPatterns: o.EmbedPatterns = true; break;
       default: break;
     }
   }
@@ -260,7 +268,7 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     result.Parsed = o;
     return result;
   }
-  if (operands.empty()) {
+  if (operands.empty() && !o.LoadNetwork) {
     result.Error = "missing pattern file (FILE.net)";
     return result;
   }
@@ -268,7 +276,20 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     result.Error = "extra operand '" + operands[1] + "'";
     return result;
   }
-  o.PatternFile = operands[0];
+  if (!operands.empty()) o.PatternFile = operands[0];
+  if (o.LoadNetwork) {
+    // The network file fixes the network and its start; only the run's own entries may change.
+    static const char* const kFixedByTheFile[] = {
+        "type", "hidden", "direct", "no-direct", "weight-max", "weight-min", "weight-sign",
+        "threshold-max", "threshold-min", "threshold-sign", "seed", "runs"};
+    for (const char* fixed : kFixedByTheFile)
+      if (o.WasGiven(fixed)) {
+        result.Error = std::string("option '--") + fixed + "' cannot be used with --load-network (the network file fixes it)";
+        return result;
+      }
+  }
+  if (o.SaveNetwork && o.Runs)
+    return bad("save-network", *o.SaveNetwork, "cannot be used with --runs (it describes one network)");
   // An output file never replaces the pattern file or the other output file.
   const auto same = [](const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -277,6 +298,13 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     const auto cb = std::filesystem::absolute(b, ec).lexically_normal();
     return ca == cb;
   };
+  for (const std::optional<std::string>& network : {o.SaveNetwork, o.LoadNetwork})
+    if (network && !o.PatternFile.empty() && same(*network, o.PatternFile))
+      return bad(network == o.SaveNetwork ? "save-network" : "load-network", *network, "is the pattern file");
+  if (o.SaveNetwork && o.ReportFile && same(*o.SaveNetwork, *o.ReportFile))
+    return bad("save-network", *o.SaveNetwork, "is the report file");
+  if (o.SaveNetwork && o.HistoryFile && same(*o.SaveNetwork, *o.HistoryFile))
+    return bad("save-network", *o.SaveNetwork, "is the history file");
   if (o.ReportFile && same(*o.ReportFile, o.PatternFile))
     return bad("report", *o.ReportFile, "is the pattern file");
   if (o.HistoryFile && same(*o.HistoryFile, o.PatternFile))
@@ -297,6 +325,7 @@ std::string VersionText() {
 
 std::string HelpText() {
   return R"(Usage: quorvel-train FILE.net [OPTION]...
+  or:  quorvel-train --load-network=FILE.qnet [FILE.net] [OPTION]...
   or:  quorvel-train --merge-summaries [SUMMARY.json]...
 Train a network on the patterns of FILE.net as the trainer's setup page would, printing each
 printout's five figures; or train many networks from consecutive seeds and summarise them.
@@ -331,6 +360,17 @@ Seeds and repeated runs:
       --runs=N               train N networks from seeds S, S+1, ... and print a summary
       --jobs=J               threads for --runs; default the number of processors
       --no-progress          no progress bar on standard error
+
+Network files (docs/network-file.md):
+      --save-network=FILE    write the trained network, its settings, seed and pattern file's
+                             name and SHA-256 to FILE (a network file, *.qnet)
+      --load-network=FILE    train on from the network in FILE, as Continue Training does:
+                             --epochs more epochs with the file's settings (--rate,
+                             --hit-criterion, --print-interval, the order, threshold and stopping
+                             options change them); the pattern file is FILE.net when given, else
+                             the one embedded in FILE, else the one of the recorded name beside it;
+                             --epochs=0 trains nothing (for --report or --save-network alone)
+      --embed-patterns       with --save-network: the network file carries the pattern file too
 
 Output:
       --json                 one JSON object per printout, or the summary as one JSON object

@@ -2,9 +2,11 @@
 // The command line of quorvel-train: the setup page's and start-range dialogs' settings, seeds,
 // repeated runs and output files.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/number_text.h"
@@ -44,10 +46,17 @@ struct Options {
   std::optional<std::string> Date, Time;   // --date, --time
   std::optional<std::string> HistoryFile;  // --history
   bool Progress = true;                    // --no-progress clears it
+  std::optional<std::string> SaveNetwork;  // --save-network: the network file written after training
+  std::optional<std::string> LoadNetwork;  // --load-network: train on from this network file
+  bool EmbedPatterns = false;              // --embed-patterns: the saved network carries its pattern file
+  std::vector<std::string> Given;          // the long options given, by name, in order
   std::vector<std::string> MergeFiles;     // --merge-summaries FILE...
   bool Merge = false;
 
   bool Help = false, Version = false;
+
+  // Whether the long option `name` was given.
+  bool WasGiven(std::string_view name) const { return std::find(Given.begin(), Given.end(), name) != Given.end(); }
 };
 
 struct ParseResult {

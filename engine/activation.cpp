@@ -106,7 +106,7 @@ void ComputeForwardPassUnchecked(NetworkState& state, int p) {
     small::ForwardPass(state, p);
     return;
   }
-  kernels::Workspace& w = kernels::ThreadWorkspace();
+  kernels::Workspace& w = state.Scratch.Get();
   w.Prepare(state);
   kernels::ForwardIntoLanes(state, w, p);
   kernels::StoreForward(state, w, p);
@@ -145,7 +145,7 @@ Measurement MeasureInLanes(NetworkState& state, Matrix* hiddenResponses, Matrix*
   Measurement m;
   const int n = state.NumPatterns;
   if (n < 1) return m;
-  Workspace& w = ThreadWorkspace();
+  Workspace& w = state.Scratch.Get();
   w.Prepare(state);
   const RowLoops& loops = Loops();
   const UnitLoops& units = Units();

@@ -592,9 +592,19 @@ void Workspace::Prepare(const NetworkState& state) {
   weightsByOutputStride = hStorage;
 }
 
-Workspace& ThreadWorkspace() {
-  static thread_local Workspace workspace;
-  return workspace;
+}  // namespace quorvel::kernels
+
+namespace quorvel {
+
+ScratchSpace::ScratchSpace() noexcept = default;
+ScratchSpace::ScratchSpace(const ScratchSpace&) noexcept {}
+ScratchSpace::ScratchSpace(ScratchSpace&&) noexcept = default;
+ScratchSpace& ScratchSpace::operator=(ScratchSpace&&) noexcept = default;
+ScratchSpace::~ScratchSpace() = default;
+
+kernels::Workspace& ScratchSpace::Get() {
+  if (!workspace_) workspace_ = std::make_unique<kernels::Workspace>();
+  return *workspace_;
 }
 
-}  // namespace quorvel::kernels
+}  // namespace quorvel

@@ -131,8 +131,8 @@ struct LayerLanes {
   bool anyKeep = false;  // some unit of no known type, whose weights never change
 };
 
-// Scratch space of one pass, kept per thread and grown only when a larger network needs it, so
-// repeated epochs and passes allocate nothing.
+// Scratch space of one pass, kept with the state (NetworkState::Scratch) and grown only when a
+// larger network needs it, so repeated epochs and passes allocate nothing.
 struct Workspace {
   LayerLanes hidden, output;
   double* batchHiddenNet[kBatch] = {};
@@ -155,7 +155,6 @@ struct Workspace {
   std::vector<UnitKind> kinds_;
 };
 
-Workspace& ThreadWorkspace();
 
 // Forward pass of pattern p from the lanes: hidden net inputs already summed in hidden.net;
 // hidden activities, output net inputs, activities, targets and errors into the lanes.

@@ -730,6 +730,7 @@ NetworkFileResult InstallNetwork(NetworkState& state, const NetworkFile& file, c
   state.DirectConnections = n.DirectConnections;
   state.NetworkType.swap(networkType);
   state.NetworkBuiltForPatterns = true;
+  state.NetworkTrainedForPatterns = true;
 
   state.LearningRate = n.LearningRate;
   state.WeightStartMin = n.WeightStartMin;

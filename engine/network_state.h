@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -110,6 +111,30 @@ struct SSEEntry {
   double SSE = 0.0;
 };
 
+namespace kernels {
+struct Workspace;
+}
+
+// Scratch space of the training and measuring loops, owned by the state that uses it, so every
+// thread that trains its own state has its own scratch and nothing is kept per thread (a
+// thread-local object with a destructor makes a thread's exit fail where memory is short). A
+// copy starts empty and an assignment keeps the scratch it has: scratch never carries anything
+// from one network to another.
+class ScratchSpace {
+ public:
+  ScratchSpace() noexcept;
+  ScratchSpace(const ScratchSpace&) noexcept;
+  ScratchSpace& operator=(const ScratchSpace&) noexcept { return *this; }
+  ScratchSpace(ScratchSpace&&) noexcept;
+  ScratchSpace& operator=(ScratchSpace&&) noexcept;
+  ~ScratchSpace();
+  // The workspace, made on first use. Throws std::bad_alloc.
+  kernels::Workspace& Get();
+
+ private:
+  std::unique_ptr<kernels::Workspace> workspace_;
+};
+
 struct NetworkState {
   // Pattern set (set by the pattern-file reader).
   std::int32_t NumOutputs = 0;
@@ -139,6 +164,10 @@ struct NetworkState {
   // Name (without its folder) of the network file the current network was opened from; empty
   // for a network built or trained here. Building a network for a fresh start clears it.
   std::string NetworkFileName;
+  // False from reading a new training file until a training run starts on the network built for
+  // it: before that, the tables hold no trained network of this problem (the setup page builds
+  // one with zero weights on its load). A generalisation file read after the run keeps it true.
+  bool NetworkTrainedForPatterns = true;
 
   // Settings.
   double LearningRate = 0.0;
@@ -171,6 +200,9 @@ struct NetworkState {
 
   // The program-wide uniform generator, owned with the state.
   RandomGenerator Random;
+
+  // Scratch lanes of the loops that present patterns to this network.
+  ScratchSpace Scratch;
 };
 
 // Sets UnitType of units 1..NumHidden of the hidden layer, or 1..NumOutputs of the output layer.

@@ -479,6 +479,7 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
     if (!state.SkipHiddenCount) {
       state.NumHidden = head.NumHidden;
       state.NetworkBuiltForPatterns = false;  // a new training problem: its network is still to be built
+      state.NetworkTrainedForPatterns = false;  // and then trained
     }
     state.NumInputs = head.NumInputs;
     state.NumPatterns = head.NumPatterns;

@@ -201,10 +201,26 @@ ReportWriteResult Failure(const std::string& path, std::string_view step, std::s
 
 }  // namespace
 
-std::string ReportRefusal(const NetworkState& state) {
-  if (state.NetworkBuiltForPatterns && NetworkFitsPatternSet(state)) return {};
+namespace {
+
+std::string NotBuilt(const NetworkState& state) {
   return "The network has not been built for the pattern file " + state.PatternFileName +
          " yet. Set it up and train it on the setup page first.";
+}
+
+}  // namespace
+
+std::string TrainingRefusal(const NetworkState& state) {
+  if (!state.NetworkBuiltForPatterns) return NotBuilt(state);
+  if (!state.NetworkTrainedForPatterns)
+    return "The network has not been trained on the pattern file " + state.PatternFileName +
+           " yet. Train it on the setup page first.";
+  return {};
+}
+
+std::string ReportRefusal(const NetworkState& state) {
+  if (!NetworkFitsPatternSet(state)) return NotBuilt(state);
+  return TrainingRefusal(state);
 }
 
 std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
@@ -224,7 +240,8 @@ std::string BuildResultsReport(const NetworkState& state, const ReportSections& 
 }
 
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
-                                     const ReportSections& sections, const ReportContext& context) {
+                                     const ReportSections& sections, const ReportContext& context,
+                                     const WholeFileOptions& options) {
   if (std::string refusal = ReportRefusal(state); !refusal.empty()) {
     ReportWriteResult result;
     result.Message = std::move(refusal);
@@ -241,11 +258,11 @@ ReportWriteResult WriteResultsReport(const NetworkState& state, const std::strin
                      e.what() + "). Any older file of that name is unchanged.";
     return result;
   }
-  return WriteFileWhole(path, bytes);
+  return WriteFileWhole(path, bytes, options);
 }
 
-ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes) {
-  if (const auto error = WriteWholeFile(path, bytes)) return Failure(path, error->Step, error->Reason);
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes, const WholeFileOptions& options) {
+  if (const auto error = WriteWholeFile(path, bytes, options)) return Failure(path, error->Step, error->Reason);
   ReportWriteResult result;
   result.Ok = true;
   return result;

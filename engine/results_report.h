@@ -7,6 +7,7 @@
 
 #include "engine/network_state.h"
 #include "engine/number_text.h"
+#include "engine/whole_file.h"
 
 namespace quorvel {
 
@@ -20,13 +21,17 @@ struct ReportContext {
   NumberSeparators Separators;
 };
 
-// Why the state gives no report: empty when the network is built for the pattern set now
-// loaded, else a message naming the pattern file (a network of another problem is never mixed
-// into its report).
+// Why the state gives no report, no probe and no plot of responses: empty when the network was
+// built for the training file last read and trained since, else a message naming the pattern
+// file (a network of another problem, or one not yet trained, is never mixed into its report).
 std::string ReportRefusal(const NetworkState& state);
 
+// The part of ReportRefusal that does not look at the tables: empty once a network was built for
+// the training file last read and a training run started on it.
+std::string TrainingRefusal(const NetworkState& state);
+
 // The whole report as bytes: header, then the chosen sections. Throws std::invalid_argument
-// with ReportRefusal's message for a network not built for the loaded pattern set.
+// with ReportRefusal's message when it refuses.
 std::string BuildResultsReport(const NetworkState& state, const ReportSections& sections,
                                const ReportContext& context);
 
@@ -41,9 +46,11 @@ struct ReportWriteResult {
 // complete, so a failed save leaves any older file untouched. Refuses, touching no file, a state
 // that ReportRefusal refuses and a path the file system cannot hold (one with a NUL character).
 ReportWriteResult WriteResultsReport(const NetworkState& state, const std::string& path,
-                                     const ReportSections& sections, const ReportContext& context);
+                                     const ReportSections& sections, const ReportContext& context,
+                                     const WholeFileOptions& options = {});
 
 // Writes `bytes` to `path` the same way, whole or not at all (also for other result files).
-ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes);
+ReportWriteResult WriteFileWhole(const std::string& path, std::string_view bytes,
+                                 const WholeFileOptions& options = {});
 
 }  // namespace quorvel

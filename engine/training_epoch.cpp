@@ -111,7 +111,7 @@ void TrainEpoch(NetworkState& state) {
     small::TrainEpoch(state);
     return;
   }
-  Workspace& w = ThreadWorkspace();
+  Workspace& w = state.Scratch.Get();
   w.Prepare(state);
   const RowLoops& loops = Loops();
   const UnitLoops& units = Units();

@@ -233,6 +233,8 @@ RunEnd RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t
   observer.RunStarted(state.StopAtMaxEpochs, progressMaximum);
   if (state.FreshStart) state.EpochsDone = 0;
   ApplyNetworkType(state);
+  // From here the figures, responses and weights are this network's: a report may be written.
+  if (state.NetworkBuiltForPatterns) state.NetworkTrainedForPatterns = true;
 
   // A new network (or the first run on a generalisation file) starts its curve at epoch 0.
   if (state.EpochsDone == 0) {

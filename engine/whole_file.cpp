@@ -1,13 +1,18 @@
 #include "engine/whole_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace quorvel {
@@ -17,32 +22,67 @@ std::string Reason(int error) { return std::error_code(error, std::generic_categ
 
 WholeFileError Error(std::string step, int error) { return {std::move(step), Reason(error)}; }
 
-// The file that a write really replaces: a symbolic link is followed, so the link stays a link.
-std::filesystem::path FinalTarget(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path given(path);
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(given, ec))) {
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(given, ec);
-    if (!ec) return resolved;
+std::atomic<void (*)()> gTemporaryHook{nullptr};
+
+// ---- The file a write really replaces ----------------------------------------------------
+
+// Where the write goes: `target` is the path to rename over (or to open, for a stream), `exists`
+// tells whether something is there and `info` what it is.
+struct Destination {
+  std::filesystem::path target;
+  bool exists = false;
+  struct stat info {};
+};
+
+// Follows the symbolic links of `given` to the file they name, made or not. A link that names a
+// file not yet made is followed by reading it, its relative target taken from the link's folder
+// (the system's own resolution gives up on a dangling link). Each link followed must belong to
+// this user or to root: a link another user planted in a shared folder would send the write
+// wherever that user chose.
+std::optional<WholeFileError> Resolve(const std::filesystem::path& given, Destination& where) {
+  std::filesystem::path path = given;
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (link.st_uid != ::geteuid() && link.st_uid != 0)
+      return WholeFileError{"cannot follow the link \"" + path.string() + "\"", "it belongs to another user"};
+    if (hops >= 40) return Error("cannot follow the link \"" + given.string() + "\"", ELOOP);
+    // Where the link leads exists: the system resolves it (this also covers the links of /proc,
+    // whose text names no path, such as "pipe:[1234]").
+    struct stat led {};
+    if (::stat(path.c_str(), &led) == 0) {
+      if (!S_ISREG(led.st_mode) && !S_ISDIR(led.st_mode)) {
+        where.target = path;  // a stream or device is opened through the link itself
+        where.exists = true;
+        where.info = led;
+        return std::nullopt;
+      }
+      std::error_code ec;
+      std::filesystem::path real = std::filesystem::canonical(path, ec);
+      if (ec) return Error("cannot follow the link \"" + path.string() + "\"", ec.value());
+      path = std::move(real);
+      break;
+    }
+    std::array<char, PATH_MAX> text{};
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return Error("cannot follow the link \"" + path.string() + "\"", errno);
+    if (static_cast<std::size_t>(length) >= text.size())
+      return Error("cannot follow the link \"" + path.string() + "\"", ENAMETOOLONG);
+    const std::filesystem::path next(std::string(text.data(), static_cast<std::size_t>(length)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
   }
-  return given;
+  where.target = path;
+  where.exists = ::stat(path.c_str(), &where.info) == 0;
+  return std::nullopt;
 }
 
-// Creates a new, empty file with a unique name in `folder`; mode 0666 less the umask.
-int CreateTemporary(const std::filesystem::path& folder, std::string& name, int& error) {
-  static std::atomic<unsigned> counter{0};
-  const auto pid = static_cast<unsigned long>(::getpid());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string leaf = ".report-" + std::to_string(pid) + "-" + std::to_string(counter++) + "-" +
-                             std::to_string(tick % 1000000007ULL) + ".tmp";
-    name = (folder / leaf).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    error = errno;
-    if (error != EEXIST && error != EINTR) return -1;
+// True when `info` is the file standard output or standard error writes to.
+bool IsAnOpenOutput(const struct stat& info) {
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat open {};
+    if (::fstat(fd, &open) == 0 && open.st_dev == info.st_dev && open.st_ino == info.st_ino) return true;
   }
-  return -1;
+  return false;
 }
 
 bool WriteAll(int fd, std::string_view bytes, int& error) {
@@ -62,26 +102,162 @@ bool WriteAll(int fd, std::string_view bytes, int& error) {
   return true;
 }
 
+// A pipe, terminal or character device: written to directly, as a command's output. A pipe no
+// program reads from is refused at once rather than waited on.
+std::optional<WholeFileError> WriteStream(const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO) return WholeFileError{"cannot write to the pipe", "no program reads from it"};
+    return Error("cannot open the file", errno);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int error = 0;
+  const bool written = WriteAll(fd, bytes, error);
+  if (::close(fd) != 0 && written && errno != EINTR) return Error("cannot close the file", errno);
+  if (!written) return Error("cannot write the file", error);
+  return std::nullopt;
+}
+
+// ---- The temporary file and the signals that would leave it behind ------------------------
+
+// One write at a time registers its temporary file for the signal handler: the name is a fixed
+// buffer, set before the handler can see it, so the handler needs nothing but unlink.
+std::mutex gWriteMutex;
+char gTemporaryName[PATH_MAX + 1];
+volatile sig_atomic_t gTemporaryRegistered = 0;
+constexpr std::array<int, 3> kEndingSignals{SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPrevious[kEndingSignals.size()];
+volatile sig_atomic_t gInstalled[kEndingSignals.size()];
+
+extern "C" void OnEndingSignal(int signal, siginfo_t* info, void* context);
+
+struct sigaction OwnAction() {
+  struct sigaction own {};
+  own.sa_sigaction = OnEndingSignal;
+  sigemptyset(&own.sa_mask);
+  for (const int s : kEndingSignals) sigaddset(&own.sa_mask, s);
+  own.sa_flags = SA_RESTART | SA_SIGINFO;
+  return own;
+}
+
+// Only async-signal-safe calls: unlink, sigaction, raise. A signal whose disposition was to end
+// the program removes the temporary file and ends it as before; one the program handles itself
+// (quorvel-train's first Ctrl-C) goes to that handler, and the write goes on.
+extern "C" void OnEndingSignal(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  std::size_t i = 0;
+  while (i < kEndingSignals.size() && kEndingSignals[i] != signal) ++i;
+  if (i == kEndingSignals.size()) return;
+  struct sigaction& previous = gPrevious[i];
+  const bool handled = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
+  if (!handled) {
+    if (gTemporaryRegistered) ::unlink(gTemporaryName);
+    gTemporaryRegistered = 0;
+    ::sigaction(signal, &previous, nullptr);
+    gInstalled[i] = 0;
+    ::raise(signal);  // delivered, with the old disposition, when this handler returns
+    errno = savedErrno;
+    return;
+  }
+  if ((previous.sa_flags & SA_SIGINFO) != 0) previous.sa_sigaction(signal, info, context);
+  else if (previous.sa_handler != SIG_IGN) previous.sa_handler(signal);
+  // The program's handler may have changed the disposition (to end the program at the next one):
+  // that becomes the previous one, and this handler stays in front of it.
+  struct sigaction now {};
+  if (::sigaction(signal, nullptr, &now) == 0 && now.sa_sigaction != OnEndingSignal) {
+    previous = now;
+    const struct sigaction own = OwnAction();
+    ::sigaction(signal, &own, nullptr);
+  }
+  errno = savedErrno;
+}
+
+// Holds the registration of one temporary file while it exists.
+class TemporaryGuard {
+ public:
+  explicit TemporaryGuard(const std::string& name) {
+    if (name.size() > PATH_MAX) return;
+    std::memcpy(gTemporaryName, name.c_str(), name.size() + 1);
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (const int s : kEndingSignals) sigaddset(&block, s);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old);
+    gTemporaryRegistered = 1;
+    const struct sigaction own = OwnAction();
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      gInstalled[i] = 0;
+      if (::sigaction(kEndingSignals[i], nullptr, &gPrevious[i]) != 0) continue;
+      if (gPrevious[i].sa_handler == SIG_IGN) continue;  // ignored: it cannot end the write
+      if (::sigaction(kEndingSignals[i], &own, nullptr) == 0) gInstalled[i] = 1;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  // Puts back what the program had (or what its handler set meanwhile) and forgets the name.
+  ~TemporaryGuard() {
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (const int s : kEndingSignals) sigaddset(&block, s);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old);
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+      if (gInstalled[i]) ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
+    gTemporaryRegistered = 0;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+};
+
+// Creates a new, empty file with a unique name in `folder`; mode 0666 less the umask.
+int CreateTemporary(const std::filesystem::path& folder, std::string& name, int& error) {
+  static std::atomic<unsigned> counter{0};
+  const auto pid = static_cast<unsigned long>(::getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string leaf = ".report-" + std::to_string(pid) + "-" + std::to_string(counter++) + "-" +
+                             std::to_string(tick % 1000000007ULL) + ".tmp";
+    name = (folder / leaf).string();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (error != EEXIST && error != EINTR) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
-std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes) {
+void SetWholeFileTemporaryHook(void (*hook)()) { gTemporaryHook.store(hook); }
+
+std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes,
+                                             const WholeFileOptions& options) {
   // The system's calls would see the path only up to its first NUL: another file than the one named.
   if (path.find('\0') != std::string::npos) return WholeFileError{"the name cannot be used", "it contains a NUL character"};
-  const std::filesystem::path target = FinalTarget(path);
+  Destination where;
+  if (auto refused = Resolve(std::filesystem::path(path), where)) return refused;
+  const std::filesystem::path& target = where.target;
+  const struct stat& old = where.info;
+
+  if (where.exists && S_ISDIR(old.st_mode)) return Error("cannot replace the file", EISDIR);
+  if (where.exists && (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode)) && options.WriteStreamsDirectly)
+    return WriteStream(target, bytes);
+  const bool replacing = where.exists && S_ISREG(old.st_mode);
+  if (where.exists && !replacing) return WholeFileError{"cannot replace the file", "it is not a regular file"};
+  // Renaming over the file standard output or error is open on would cut those writes off.
+  if (replacing && IsAnOpenOutput(old))
+    return WholeFileError{"cannot replace the file", "it is the file this program's own output goes to"};
+
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
-  // An existing file keeps its permission bits when it is replaced.
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  const bool replacing = exists && S_ISREG(old.st_mode);
-  if (exists && S_ISDIR(old.st_mode)) return Error("cannot replace the file", EISDIR);
-  if (exists && !replacing) return WholeFileError{"cannot replace the file", "it is not a regular file"};
-
+  const std::lock_guard<std::mutex> oneAtATime(gWriteMutex);
   int error = 0;
   std::string temporary;
   const int fd = CreateTemporary(folder, temporary, error);
   if (fd < 0) return Error("cannot create a temporary file in \"" + folder.string() + "\"", error);
+  // A signal that ends the program between here and the rename removes the temporary file.
+  const TemporaryGuard guard(temporary);
+  if (void (*hook)() = gTemporaryHook.load()) hook();
 
   auto abandon = [&](std::string step, int code) {
     ::close(fd);
@@ -107,6 +283,7 @@ std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::strin
     ::unlink(temporary.c_str());
     return Error("cannot replace the file", error);
   }
+  gTemporaryRegistered = 0;  // the name is the target's now
   // Make the rename itself durable; the new file is complete and in place whatever this gives.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -15,9 +15,26 @@ struct WholeFileError {
   std::string Reason;
 };
 
+// How a write treats a target that is not a file of its own.
+struct WholeFileOptions {
+  // A pipe, terminal or other character device named as the target is written to directly, as
+  // a command line's output is (`--report /dev/stdout`); otherwise it is refused.
+  bool WriteStreamsDirectly = false;
+};
+
 // Writes `bytes` to `path` whole or not at all. A symbolic link is followed (the link stays a
-// link); a replaced file keeps its permission bits, a new one gets 0666 less the umask; a folder,
-// device or pipe of that name is never replaced. Returns nothing on success.
-std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes);
+// link), also one that names a file not yet made, whose relative target is taken from the link's
+// folder; a link owned by another user than this one or root is refused. A replaced file keeps its
+// permission bits, a new one gets 0666 less the umask; a folder, block device, or (without
+// WriteStreamsDirectly) pipe or character device of that name is never replaced, nor a regular
+// file that is this program's standard output or standard error. While the temporary file
+// exists, SIGINT, SIGTERM and SIGHUP that would end the program remove it first. Returns nothing
+// on success.
+std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes,
+                                             const WholeFileOptions& options = {});
+
+// For tests: called once the temporary file exists and before anything is written to it (a
+// signal raised here meets the write in progress). Null: nothing is called.
+void SetWholeFileTemporaryHook(void (*hook)());
 
 }  // namespace quorvel

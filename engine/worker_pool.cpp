@@ -4,6 +4,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "engine/thread_start.h"
+
 namespace quorvel {
 namespace {
 
@@ -30,17 +32,18 @@ WorkerPool::~WorkerPool() {
 int WorkerPool::Started() const { return started_.load(std::memory_order_relaxed); }
 
 int WorkerPool::Grow(int helpers) {
+  // No more threads or no memory for them: the batch works with the helpers there are.
   try {
     helpers_.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
     while (static_cast<int>(helpers_.size()) < helpers) {
       auto helper = std::make_unique<Helper>();
-      helper->thread = std::thread([this, h = helper.get()] { Serve(*h); });
+      std::optional<std::thread> thread = TryStartThread([this, h = helper.get()] { Serve(*h); });
+      if (!thread) break;
+      helper->thread = std::move(*thread);
       helpers_.push_back(std::move(helper));  // cannot throw: the room is reserved
       started_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
     }
-  } catch (const std::exception&) {
-    // No more threads or no memory for them (std::system_error, std::bad_alloc): the batch
-    // works with the helpers there are.
+  } catch (const std::bad_alloc&) {
   }
   return std::min(helpers, static_cast<int>(helpers_.size()));
 }
@@ -85,9 +88,11 @@ void RunOnOwnThreads(int threads, const std::function<void()>& job) {
   };
   std::vector<std::thread> own;
   own.reserve(static_cast<std::size_t>(threads - 1));
-  try {
-    for (int j = 1; j < threads; ++j) own.emplace_back(guarded);
-  } catch (const std::system_error&) {
+  // As many as the system gives; this thread's own call is made whatever it gives.
+  for (int j = 1; j < threads; ++j) {
+    std::optional<std::thread> thread = TryStartThread(guarded);
+    if (!thread) break;
+    own.push_back(std::move(*thread));  // cannot throw: the room is reserved
   }
   guarded();
   for (std::thread& t : own) t.join();

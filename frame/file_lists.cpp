@@ -62,22 +62,38 @@ QString CleanAbsolute(const QString& path) { return QDir::cleanPath(QDir(path).a
 
 // ---- DriveList ---------------------------------------------------------------------------------
 
-DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
-  QStringList roots;
+QString InstalledExamplesFolder(const QString& executableFolder) {
+  if (executableFolder.isEmpty()) return {};
+  const QDir folder(executableFolder);
+  if (folder.dirName() != QLatin1String("quorvel-lite") || CleanAbsolute(folder.absoluteFilePath("..")).section('/', -1) != "lib")
+    return {};
+  const QString examples = CleanAbsolute(folder.absoluteFilePath(QStringLiteral("../../share/quorvel-lite/examples")));
+  return QFileInfo(examples).isDir() ? examples : QString();
+}
+
+QList<QPair<QString, QString>> DrivePlaces(const QString& executableFolder) {
+  QList<QPair<QString, QString>> places;
   auto add = [&](const QString& root, const QString& label) {
     const QString clean = CleanAbsolute(root);
-    if (roots.contains(clean)) return;
-    roots.append(clean);
-    addItem(label.isEmpty() ? clean : label, clean);
+    for (const auto& place : places)
+      if (place.first == clean) return;
+    places.append({clean, label.isEmpty() ? clean : label});
   };
   add(QDir::homePath(), QDir::homePath());
   add(QDir::rootPath(), QDir::rootPath());
+  if (const QString examples = InstalledExamplesFolder(executableFolder); !examples.isEmpty())
+    add(examples, QStringLiteral("%1 [examples]").arg(examples));
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (IsPseudoVolume(volume)) continue;
     const QString name = volume.displayName();
     const QString root = CleanAbsolute(volume.rootPath());
     add(root, name.isEmpty() || name == root ? root : QString("%1 [%2]").arg(root, name));
   }
+  return places;
+}
+
+DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+  for (const auto& place : DrivePlaces(QCoreApplication::applicationDirPath())) addItem(place.second, place.first);
   SetDriveFor(QDir::currentPath());
 
   // Change follows the user's choice only when it is another drive.

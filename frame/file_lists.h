@@ -1,10 +1,13 @@
 #pragma once
 // Drive, folder and file lists for choosing a file, as the load, generalisation and save pages
-// use them. On Linux the "drives" are the home folder and the mounted volumes.
+// use them. On Linux the "drives" are the home folder, the root folder, the installed
+// trainer's examples and the mounted volumes.
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QList>
 #include <QListWidget>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +16,16 @@ class QMouseEvent;
 
 namespace quorvel {
 
-// The drives: the home folder, the root folder and the mounted volumes (QStorageInfo), by path.
+// <prefix>/share/quorvel-lite/examples for a trainer installed in `executableFolder`
+// (<prefix>/lib/quorvel-lite), or empty text when it is not installed there or the folder is gone.
+QString InstalledExamplesFolder(const QString& executableFolder);
+
+// The places the drive list offers, each as (root path, label): the home folder, the root
+// folder, the examples of the trainer installed in `executableFolder` (when it is installed),
+// then the mounted volumes. The examples are reached this way without a remembered folder.
+QList<QPair<QString, QString>> DrivePlaces(const QString& executableFolder);
+
+// The drives: DrivePlaces for the running program, by path.
 class DriveList : public QComboBox {
   Q_OBJECT
  public:

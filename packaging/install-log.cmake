@@ -1,8 +1,9 @@
 # Last step of every install: writes the installation log ST6UNST.LOG into the installation
 # folder, listing every file the install put down (CMAKE_INSTALL_MANIFEST_FILES) with its size
 # and SHA-256, every link with its target, and the folders the install created. The format is
-# described in packaging/README.md. Written whole: a temporary file beside it, then renamed.
+# described in packaging/README.md. Written whole and with the mode 0644 (install-write.cmake).
 # (Install scripts run without the project's policies: no IN_LIST here.)
+include("${CMAKE_CURRENT_LIST_DIR}/install-write.cmake")
 string(REGEX REPLACE "/+$" "" _quorvel_prefix "${CMAKE_INSTALL_PREFIX}")
 set(_quorvel_root "$ENV{DESTDIR}${_quorvel_prefix}")
 set(_quorvel_log "${_quorvel_prefix}/lib/quorvel-lite/ST6UNST.LOG")
@@ -36,7 +37,11 @@ endif()
 list(REMOVE_DUPLICATES _quorvel_created)
 list(SORT _quorvel_created)
 
-set(_quorvel_text "Quorvel-lite installation log 1\nprefix\t${_quorvel_prefix}\nuser\t${_quorvel_user}\n")
+set(_quorvel_prefix_line "${_quorvel_prefix}")
+if(_quorvel_prefix_line STREQUAL "")
+  set(_quorvel_prefix_line "/")
+endif()
+set(_quorvel_text "Quorvel-lite installation log 1\nprefix\t${_quorvel_prefix_line}\nuser\t${_quorvel_user}\n")
 foreach(_quorvel_folder IN LISTS _quorvel_created)
   string(APPEND _quorvel_text "folder\t${_quorvel_folder}\n")
 endforeach()
@@ -70,6 +75,5 @@ foreach(_quorvel_file IN LISTS _quorvel_files)
 endforeach()
 
 message(STATUS "Installing: $ENV{DESTDIR}${_quorvel_log}")
-file(WRITE "$ENV{DESTDIR}${_quorvel_log}.part" "${_quorvel_text}")
-file(RENAME "$ENV{DESTDIR}${_quorvel_log}.part" "$ENV{DESTDIR}${_quorvel_log}")
+quorvel_write_whole("${_quorvel_log}" "${_quorvel_text}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_quorvel_log}")

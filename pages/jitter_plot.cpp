@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/results_report.h"
 #include "frame/controls.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
@@ -266,6 +267,13 @@ JitterPlot::JitterPlot(App& app, QWidget* parent)
 }
 
 std::optional<int> JitterPlot::ChosenUnit() {
+  // The responses recorded after training belong to the network of the training file last read;
+  // before it is trained there are none to plot.
+  if (const std::string refusal = TrainingRefusal(app_.State()); !refusal.empty()) {
+    app_.Ui().Message(this, QString::fromStdString(refusal), "Hidden Unit", MessageIcon::Exclamation,
+                      MessageButtons::Ok, DialogAnswer::Ok);
+    return std::nullopt;
+  }
   const int numHidden = std::max(0, app_.State().NumHidden);
   const std::optional<int> unit = ReadWholeNumber(unitBox_->text());
   if (unit && *unit >= 0 && *unit <= numHidden) return unit;

@@ -14,7 +14,6 @@
 #include "frame/locale_text.h"
 #include "frame/twips.h"
 #include "pages/app.h"
-#include "pages/start_folder.h"
 
 namespace quorvel {
 namespace {
@@ -119,15 +118,6 @@ LoadFile::LoadFile(App& app, QWidget* parent)
   for (QLineEdit* box : outputText_) box->hide();
   nextPage_->hide();
 
-  // Started from the desktop menu, the installed trainer opens on the user's last folder or on
-  // its examples (pages/start_folder.h); otherwise on the current folder, as the lists begin.
-  const QString start = StartFolder(QCoreApplication::applicationDirPath());
-  if (QDir::cleanPath(start) != QDir::cleanPath(QDir::currentPath())) {
-    drive1_->SetDriveFor(start);
-    dir1_->SetPath(start);
-    file1_->SetPath(dir1_->Path());
-  }
-
   connect(drive1_, &DriveList::Change, this, &LoadFile::Drive1Change);
   connect(dir1_, &DirList::Change, this, &LoadFile::Dir1Change);
   connect(file1_, &FileList::DblClick, this, &LoadFile::File1DblClick);
@@ -164,7 +154,6 @@ void LoadFile::File1DblClick() {
     return;
   }
   state.PatternFileName = name.toStdString();
-  RememberPatternFolder(QCoreApplication::applicationDirPath(), file1_->Path());
 
   outputText_[0]->setText(name);
   outputText_[3]->setText(GeneralText(state.NumPatterns));

@@ -11,6 +11,7 @@
 
 #include "engine/activation.h"
 #include "engine/network_state.h"
+#include "engine/results_report.h"
 #include "frame/controls.h"
 #include "frame/dialogs.h"
 #include "frame/locale_text.h"
@@ -142,13 +143,10 @@ QString ProbeNetwork::WindowText() const {
 void ProbeNetwork::PatternOKClick() {
   NetworkState& state = app_.State();
   const QString typed = patternBox_->text();
-  if (!NetworkFitsPatternSet(state)) {
-    // Another pattern file was read for a new network that has not been built yet.
-    app_.Ui().Message(this,
-                      QString("The network has not been built for the pattern file %1 yet. Set it up and train it "
-                              "on the setup page first.")
-                          .arg(QString::fromStdString(state.PatternFileName)),
-                      "Pattern Number", MessageIcon::Exclamation, MessageButtons::Ok, DialogAnswer::Ok);
+  if (const std::string refusal = ReportRefusal(state); !refusal.empty()) {
+    // Another pattern file was read for a new network that has not been built or trained yet.
+    app_.Ui().Message(this, QString::fromStdString(refusal), "Pattern Number", MessageIcon::Exclamation,
+                      MessageButtons::Ok, DialogAnswer::Ok);
     return;
   }
   const std::optional<int> pattern = ReadWholeNumber(typed);

@@ -2,13 +2,6 @@
 
 namespace uninstall {
 
-QString FakeUninstallPlatform::SearchTreeForFile(const QString& root, const QString& name) {
-  Searches.push_back({root, name});
-  if (OnSearch) OnSearch();
-  const auto found = SearchAnswers.find(name);
-  return found == SearchAnswers.end() ? QString() : found->second;
-}
-
 bool FakeUninstallPlatform::FileExists(const QString& path) {
   FileTests << path;
   return ExistingFiles.contains(path);

@@ -1,6 +1,5 @@
 #include "uninstall/launcher.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <exception>
 
@@ -52,7 +51,6 @@ void Launcher::ConfirmUninstall() {
   try {
     LoadStep();
   } catch (const std::exception&) {
-    busy_ = false;
     Failure();
   }
   // Uninstall becomes the active window once loaded, if it is still shown. Its activate step
@@ -66,31 +64,31 @@ void Launcher::ConfirmUninstall() {
 
 void Launcher::LoadStep() {
   shared_.ExeName = QString::fromLatin1(kUninstallerName);
-  shared_.LogPath = JoinPath(platform_.OwnFolder(), QString::fromLatin1(kLogName));
+  const QString ownFolder = platform_.OwnFolder();
+  shared_.LogPath = ownFolder.isEmpty() ? QString() : JoinPath(ownFolder, QString::fromLatin1(kLogName));
   uninstall_->show();
   uninstall_->Label2()->setText(text::kCheckingLog);
 
-  if (!platform_.FileExists(shared_.LogPath)) {
+  if (shared_.LogPath.isEmpty() || !platform_.FileExists(shared_.LogPath)) {
     messages_.Show(uninstall_, text::kLogMissing);
     End();
     return;
   }
 
+  // Only the installation's own uninstaller runs on its log; the disk is never searched for
+  // another one. When it is absent the user may point to it on NotFound, which checks the
+  // choice; when it is there but someone else could have planted or changed it, nothing runs.
   const QString systemFolder = platform_.SystemFolder();
-  QString exePath = systemFolder.isEmpty() ? QString() : JoinPath(systemFolder, shared_.ExeName);
-  // A file there that someone else could have planted or changed is passed over, as if absent.
-  if (exePath.isEmpty() || !platform_.FileExists(exePath) || !platform_.UninstallerProblem(exePath).isEmpty()) {
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString found = SearchForFile(platform_, QString::fromLatin1(kSearchRoot), shared_.ExeName);
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
-    if (ended_ || !uninstall_) return;  // the program ended while the windows were painting
-    if (found.isEmpty() || !platform_.UninstallerProblem(found).isEmpty()) {
-      LoadNotFound();
-      return;
-    }
-    exePath = found;
+  const QString exePath = systemFolder.isEmpty() ? QString() : JoinPath(systemFolder, shared_.ExeName);
+  if (exePath.isEmpty() || !platform_.FileExists(exePath)) {
+    LoadNotFound();
+    return;
+  }
+  if (const QString problem = platform_.UninstallerProblem(exePath); !problem.isEmpty()) {
+    uninstall_->Label2()->setText(text::kFileNotFound);
+    messages_.Show(uninstall_, text::UntrustedUninstaller(exePath, problem));
+    End();
+    return;
   }
 
   uninstall_->Label2()->setText(text::kRunning);

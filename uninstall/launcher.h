@@ -34,8 +34,6 @@ class Launcher : public QObject {
   NotFound* NotFoundWindow() const { return notFound_; }
   // True once the program has ended.
   bool Ended() const { return ended_; }
-  // True while the tree search runs (windows then refuse to close).
-  bool Busy() const { return busy_; }
 
   // Start's Yes: loads Uninstall, whose load step runs, then unloads Start.
   void ConfirmUninstall();
@@ -66,7 +64,6 @@ class Launcher : public QObject {
   QPointer<Uninstall> uninstall_;
   QPointer<NotFound> notFound_;
   bool ended_ = false;
-  bool busy_ = false;
 };
 
 }  // namespace uninstall

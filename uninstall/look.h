@@ -1,7 +1,8 @@
 #pragma once
-// Lengths and fonts of the launcher's windows: designed in twips and in MS Sans Serif.
+// Lengths, fonts and icon of the launcher's windows: designed in twips and in MS Sans Serif.
 
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QSize>
 #include <cmath>
@@ -23,5 +24,13 @@ QFont DesignFont(double points, bool bold = false);
 // Maps MS Sans Serif to Liberation Sans and makes it, at 8.25 points, the application font.
 // Call once, after the QApplication is constructed.
 void InstallFonts();
+
+// The base name of the launcher's installed desktop entry ("Uninstall Quorvel Lite").
+inline constexpr const char* kDesktopFileName = "org.quorvel.QuorvelLite.Uninstall";
+// The entry's icon, drawn at the usual sizes from the picture built into the program.
+QIcon ProgramIcon();
+// Sets the desktop file name, so that the windows are matched to the menu entry, and the
+// window icon.
+void SetProgramIdentity();
 
 }  // namespace uninstall

@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
   // The launcher decides when the program ends; windows come and go on the way.
   QApplication::setQuitOnLastWindowClosed(false);
   uninstall::InstallFonts();
+  uninstall::SetProgramIdentity();
 
   uninstall::LinuxUninstallPlatform platform;
   uninstall::QtMessageBoxes messages;

@@ -1,22 +1,14 @@
 #include "uninstall/public.h"
 
-#include <exception>
-
-#include "uninstall/platform.h"
-
 namespace uninstall {
-
-QString SearchForFile(UninstallPlatform& platform, const QString& root, const QString& name) {
-  try {
-    return platform.SearchTreeForFile(root, name);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
 
 QString text::DriveUnreadable(const QString& drive) {
   return QStringLiteral("The drive \"") + drive + QStringLiteral("\" cannot be read.") + kCR +
          QStringLiteral("Please choose another drive.");
+}
+
+QString text::UntrustedUninstaller(const QString& path, const QString& problem) {
+  return kNotLocated + kCR + QStringLiteral("\"") + path + QStringLiteral("\" is not started: ") + problem + QStringLiteral(".");
 }
 
 QString text::UnsafeUninstaller(const QString& path, const QString& problem) {

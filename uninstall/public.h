@@ -1,18 +1,14 @@
 #pragma once
-// The launcher's shared variables and texts, and its search for the uninstaller.
+// The launcher's shared variables and texts.
 
 #include <QString>
 #include <QtGlobal>
 
 namespace uninstall {
 
-class UninstallPlatform;
-
 // File names of the platform's uninstaller and of the log the installer left.
 inline constexpr const char* kUninstallerName = "ST6UNST.EXE";
 inline constexpr const char* kLogName = "ST6UNST.LOG";
-// The root the launcher searches when the uninstaller is not in the system folder.
-inline constexpr const char* kSearchRoot = "c:\\";
 
 struct Public {
   QString ExeName;            // the uninstaller's file name, set when Uninstall loads
@@ -21,9 +17,6 @@ struct Public {
   qint16 ExeLocated = 0;      // 1 when NotFound located the uninstaller, 0 when the user gave up
   qint16 LocatePageOpened = 0;  // 1 once NotFound has been loaded
 };
-
-// Full path of the first file called `name` below `root`, or empty text (also on any error).
-QString SearchForFile(UninstallPlatform& platform, const QString& root, const QString& name);
 
 // Texts of the message boxes and the status line. CR is a carriage return.
 namespace text {
@@ -44,6 +37,9 @@ inline const QString kNoFileYet = QStringLiteral("File not found.");
 
 // The drive list's own message for a drive that cannot be read.
 QString DriveUnreadable(const QString& drive);
+// The message for an uninstaller in the installation folder that may not be started: the text
+// for one that cannot be located, and one more line naming the check it failed.
+QString UntrustedUninstaller(const QString& path, const QString& problem);
 // The NotFound window's message for an uninstaller at `path` that may not be started, and why.
 QString UnsafeUninstaller(const QString& path, const QString& problem);
 }  // namespace text

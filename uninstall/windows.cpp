@@ -64,10 +64,6 @@ void Start::YesClick() { launcher_.ConfirmUninstall(); }
 void Start::CancelClick() { launcher_.End(); }
 
 void Start::closeEvent(QCloseEvent* event) {
-  if (launcher_.Busy()) {
-    event->ignore();
-    return;
-  }
   event->accept();
   launcher_.End();
 }
@@ -82,10 +78,6 @@ Uninstall::Uninstall(Launcher& launcher) : launcher_(launcher) {
 }
 
 void Uninstall::closeEvent(QCloseEvent* event) {
-  if (launcher_.Busy()) {
-    event->ignore();
-    return;
-  }
   event->accept();
   launcher_.End();
 }

@@ -62,6 +62,37 @@ JudgedEntry Judged(const LogEntry& entry, Verdict what, const QString& reason = 
 
 int Depth(const QString& path) { return static_cast<int>(path.count('/')); }
 
+// Why someone other than the running user and root could have changed or replaced the log at
+// `log` through one of the folders above it, or empty text. The folders are judged both as
+// written (a link among them is judged by the folder that holds it) and as they really are,
+// links followed. Whoever can write the log chooses what is removed, with the rights of the one
+// who runs the uninstaller.
+QString LogFolderProblem(const QString& log) {
+  const uid_t self = ::geteuid();
+  const auto judge = [self](const QString& start, bool followLinks) -> QString {
+    QString folder = ParentOf(start);
+    while (true) {
+      struct stat info {};
+      const int rc = followLinks ? ::stat(Native(folder).constData(), &info) : ::lstat(Native(folder).constData(), &info);
+      if (rc != 0) return QStringLiteral("its folder \"%1\" cannot be examined: %2").arg(folder, SystemReason());
+      if (!S_ISLNK(info.st_mode)) {
+        if (info.st_uid != 0 && info.st_uid != self)
+          return QStringLiteral("its folder \"%1\" belongs to user %2, neither to the user running the uninstaller nor to root")
+              .arg(folder)
+              .arg(info.st_uid);
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+          return QStringLiteral("its folder \"%1\" can be changed by other users").arg(folder);
+      }
+      if (folder == "/") return {};
+      folder = ParentOf(folder);
+    }
+  };
+  if (QString problem = judge(QDir::cleanPath(log), false); !problem.isEmpty()) return problem;
+  const QString real = RealPath(log);
+  if (real.isEmpty()) return QStringLiteral("it cannot be found: %1").arg(SystemReason());
+  return judge(real, true);
+}
+
 }  // namespace
 
 JudgedEntry JudgeEntry(const InstallLog& log, const LogEntry& entry) {
@@ -82,9 +113,12 @@ JudgedEntry JudgeEntry(const InstallLog& log, const LogEntry& entry) {
   if (realPrefix.isEmpty()) return Judged(entry, Verdict::Missing, QStringLiteral("the prefix is gone"));
   QString expected = (realPrefix == "/" ? QString() : realPrefix) + parent.mid(log.Prefix.size());
   if (expected.isEmpty()) expected = QStringLiteral("/");
-  if (realParent != expected)
-    return Judged(entry, Verdict::Refuse,
-                  QStringLiteral("lies behind a symbolic link that leads to \"%1\"; it is not followed").arg(realParent));
+  if (realParent != expected) {
+    JudgedEntry judged = Judged(entry, Verdict::Refuse,
+                                QStringLiteral("lies behind a symbolic link that leads to \"%1\"; it is not followed").arg(realParent));
+    judged.BehindLink = true;
+    return judged;
+  }
 
   struct stat info {};
   if (::lstat(Native(path).constData(), &info) != 0) {
@@ -151,11 +185,28 @@ Plan MakePlan(const QString& logPath, const QString& selfPath) {
                        .arg(info.st_uid);
     return plan;
   }
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+    plan.Message = QStringLiteral("The installation log \"%1\" belongs to user %2: only that user or root may uninstall with it.")
+                       .arg(logPath)
+                       .arg(info.st_uid);
+    return plan;
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    plan.Message = QStringLiteral("The installation log \"%1\" can be changed by other users than its owner and root "
+                                  "(its mode is %2).")
+                       .arg(logPath)
+                       .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return plan;
+  }
   const QString realLog = RealPath(logPath);
   const QString realPrefix = plan.Log.Prefix.isEmpty() ? QStringLiteral("/") : RealPath(plan.Log.Prefix);
   if (realPrefix.isEmpty() || !realLog.startsWith(realPrefix == "/" ? realPrefix : realPrefix + '/')) {
     plan.Message = QStringLiteral("The installation log \"%1\" does not lie inside the prefix \"%2\" it names.")
                        .arg(logPath, plan.Log.Prefix.isEmpty() ? "/" : plan.Log.Prefix);
+    return plan;
+  }
+  if (const QString problem = LogFolderProblem(logPath); !problem.isEmpty()) {
+    plan.Message = QStringLiteral("The installation log \"%1\" is not trusted: %2.").arg(logPath, problem);
     return plan;
   }
   plan.LogDevice = static_cast<qint64>(info.st_dev);
@@ -170,11 +221,15 @@ Outcome CarryOut(const Plan& plan) {
   if (!plan.Ok) return outcome;
   const QString realSelf = plan.SelfPath.isEmpty() ? QString() : RealPath(plan.SelfPath);
   const auto named = [](const JudgedEntry& judged) { return judged.Entry.Path + QStringLiteral(": ") + judged.Reason; };
+  bool behindLink = false;  // something the install wrote stays behind a link
   const auto record = [&](const JudgedEntry& judged) {
     switch (judged.What) {
       case Verdict::Keep: outcome.Kept << named(judged); break;
       case Verdict::Missing: outcome.AlreadyGone << judged.Entry.Path; break;
-      case Verdict::Refuse: outcome.Refused << named(judged); break;
+      case Verdict::Refuse:
+        outcome.Refused << named(judged);
+        behindLink = behindLink || judged.BehindLink;
+        break;
       case Verdict::Remove: break;
     }
   };
@@ -202,9 +257,10 @@ Outcome CarryOut(const Plan& plan) {
   }
 
   // The log: only the very file that was read. While an installed file could not be removed
-  // (a busy file, a read-only folder), the log and the uninstaller stay, so that the uninstall
-  // can be run again once that is mended: the log is the only record of what the install put where.
-  const bool retry = !outcome.Failed.isEmpty();
+  // (a busy file, a read-only folder) or lies behind a symbolic link, the log and the
+  // uninstaller stay, so that the uninstall can be run again once that is mended: the log is
+  // the only record of what the install put where.
+  const bool retry = !outcome.Failed.isEmpty() || behindLink;
   struct stat info {};
   if (retry) {
     outcome.Kept << plan.LogPath + QStringLiteral(": stays, so that the uninstall can be run again");

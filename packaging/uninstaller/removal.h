@@ -21,6 +21,7 @@ struct JudgedEntry {
   LogEntry Entry;
   Verdict What = Verdict::Remove;
   QString Reason;  // for Keep, Missing and Refuse: why, in a few words
+  bool BehindLink = false;  // refused because a folder on its way is a symbolic link
 };
 
 struct Plan {
@@ -41,7 +42,9 @@ struct Outcome {
 
 // Reads the log at `logPath` and judges every entry. `selfPath` is the running uninstaller's
 // file. Refuses the whole log when it cannot be read, is not a regular file owned by the
-// installing user or root, or does not lie inside the prefix it names.
+// installing user or root, is owned by neither the running user nor root, may be written by
+// others, lies in a folder (or below one) that anyone but the running user and root may change,
+// or does not lie inside the prefix it names.
 Plan MakePlan(const QString& logPath, const QString& selfPath);
 
 // Judges one entry of `log` as the disk holds it now.
@@ -49,7 +52,9 @@ JudgedEntry JudgeEntry(const InstallLog& log, const LogEntry& entry);
 
 // Removes what the plan marks for removal, judging each entry once more right before: the
 // files and links, then the log, then the uninstaller itself, then the listed folders that are
-// empty, the deepest first. Never removes anything the log does not list.
+// empty, the deepest first. Never removes anything the log does not list. While something the
+// install put down stays (it could not be removed, or it lies behind a symbolic link that is not
+// followed), the log and the uninstaller stay too, so that nothing is left without a record.
 Outcome CarryOut(const Plan& plan);
 
 }  // namespace platform_uninstaller

@@ -51,11 +51,15 @@ void DescribePlan(const Plan& plan, QString& text, QString& details) {
 }
 
 void DescribeOutcome(const Plan& plan, const Outcome& outcome, QString& text, QString& details) {
-  text = outcome.Complete()
-             ? QStringLiteral("Quorvel-lite was removed from \"%1\".").arg(PrefixText(plan))
-             : QStringLiteral("Quorvel-lite was removed from \"%1\", except for what is listed below as kept, refused "
-                              "or not removable.")
-                   .arg(PrefixText(plan));
+  if (outcome.Complete())
+    text = QStringLiteral("Quorvel-lite was removed from \"%1\".").arg(PrefixText(plan));
+  else if (outcome.Removed.isEmpty())
+    text = QStringLiteral("Nothing was removed from \"%1\": Quorvel-lite stays installed there, as listed below.")
+               .arg(PrefixText(plan));
+  else
+    text = QStringLiteral("Quorvel-lite was removed from \"%1\", except for what is listed below as kept, refused "
+                          "or not removable.")
+               .arg(PrefixText(plan));
   details.clear();
   AddSection(details, QStringLiteral("Removed:"), outcome.Removed);
   AddSection(details, QStringLiteral("Already gone:"), outcome.AlreadyGone);

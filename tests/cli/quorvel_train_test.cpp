@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -310,6 +317,38 @@ TEST_F(Files, AReportIntoAFolderIsRefusedAndTheRunStillPrints) {
   EXPECT_NE(r.Out.find("Epochs: "), std::string::npos);
 }
 
+// `--report /dev/stdout`: on a pipe the report follows the printouts; where standard output is a
+// regular file, that file is not replaced (the printouts already in it would be lost) and the
+// program says why with status 2.
+TEST_F(Files, AReportToStandardOutputGoesAfterThePrintoutsAndNeverReplacesItsFile) {
+  const std::vector<std::string> args{kXor, "--seed", "1", "--epochs", "20", "--print-interval", "10"};
+  const ProgramResult plain = Train(args);
+  ASSERT_EQ(plain.Status, 0);
+  std::vector<std::string> toStdout = args;
+  toStdout.insert(toStdout.end(), {"--report", "/dev/stdout", "--date", "01/03/27", "--time", "02:00:00"});
+  const ProgramResult piped = Train(toStdout);
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+  std::vector<std::string> toFile = toStdout;
+  toFile[toFile.size() - 5] = Path("report.txt");
+  ASSERT_EQ(Train(toFile).Status, 0);
+  const std::string report = ReadFile(Path("report.txt"));
+  ASSERT_NE(report.find("Results Of Training With File: xor.net\r\r\n"), std::string::npos);
+  EXPECT_EQ(piped.Out, plain.Out + report);
+  std::filesystem::remove(Path("report.txt"));
+
+  const std::string out = Path("out.txt");
+  std::string command = "exec '" + std::string(QUORVEL_TRAIN) + "'";
+  for (const std::string& a : toStdout) command += " '" + a + "'";
+  const ProgramResult redirected = RunProgram("/bin/sh", {"-c", command + " > '" + out + "'"}, {"LC_ALL=C"});
+  EXPECT_EQ(redirected.Status, 2);
+  EXPECT_NE(redirected.Err.find("The results could not be saved to \"/dev/stdout\": cannot replace the file: it is "
+                                "the file this program's own output goes to."),
+            std::string::npos)
+      << redirected.Err;
+  EXPECT_EQ(ReadFile(out), plain.Out);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(OneRun, RequireAllHitsGivesStatusOneWhenTheRunEndsWithMisses) {
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--require-all-hits"}).Status, 1);
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5"}).Status, 0);
@@ -387,6 +426,68 @@ TEST(RepeatedRuns, TheSummaryDoesNotDependOnTheNumberOfThreads) {
   const ProgramResult text = Train({kXor, "--type", "value", "--runs", "4", "--seed", "100"});
   EXPECT_EQ(text.Out.rfind("Runs: 4 (seeds 100 to 103)\nReached all hits: ", 0), 0u) << text.Out;
   EXPECT_EQ(text.Err, "");
+}
+
+// With standard error on a terminal, --runs draws a progress bar. Where the system can start no
+// thread at all (here: every thread's stack would be 1 GiB, in 512 MiB of address space, which
+// holds for root as well), the batch still trains on the one thread there is, with the bar and
+// the summary of a batch that had threads.
+TEST(RepeatedRuns, TrainWithTheirProgressBarWhereNoThreadCanStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit leaves AddressSanitizer no room for its shadow memory";
+#else
+  const std::vector<std::string> args{kXor, "--runs", "16", "--jobs", "4", "--seed", "7"};
+  const ProgramResult reference = Train(args);
+  ASSERT_EQ(reference.Status, 0) << reference.Err;
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  std::vector<char*> argv{const_cast<char*>(QUORVEL_TRAIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const rlimit stack{rlim_t{1} << 30, rlim_t{1} << 30}, space{rlim_t{512} << 20, rlim_t{512} << 20};
+    if (slave < 0 || ::dup2(slave, 2) < 0 || ::dup2(out[1], 1) < 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0 ||
+        ::setrlimit(RLIMIT_AS, &space) != 0)
+      ::_exit(120);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  std::string printed, drawn;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {master, POLLIN, 0}};
+  char buffer[4096];
+  for (bool open = true; open;) {
+    if (::poll(fds, 2, 60000) <= 0) break;
+    if (fds[1].revents & POLLIN) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) drawn.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n > 0) printed.append(buffer, static_cast<std::size_t>(n));
+      else open = false;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0 && ::poll(fds + 1, 1, 0) > 0;)
+    drawn.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << drawn;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << drawn;
+  EXPECT_EQ(printed, reference.Out);
+  EXPECT_NE(drawn.find("16/16 runs"), std::string::npos) << drawn;
+#endif
 }
 
 TEST(RepeatedRuns, EachRunIsTheSingleRunOfItsSeed) {

@@ -38,6 +38,7 @@ void BuildNetwork(NetworkState& s) {
   ASSERT_TRUE(ReadPatternText(s, "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n1\n1\n0\n", "xor.net").Ok);
   s.PatternFileName = "xor.net";
   AllocateNetwork(s);
+  s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
   s.SSEHistoryCount = kMaxHistory;
   for (int k = 1; k <= kMaxHistory; ++k) s.SSEHistory[static_cast<std::size_t>(k)] = {double(k - 1) * 10, 1.0 / k};
 }

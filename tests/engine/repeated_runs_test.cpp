@@ -2,6 +2,7 @@
 // of runs on several threads with their summary.
 
 #include "engine/repeated_runs.h"
+#include "engine/thread_start.h"
 
 #include <sched.h>
 
@@ -216,6 +217,25 @@ TEST_F(SeededXor, BatchResultsDoNotDependOnTheNumberOfThreads) {
   FreshRun(single, 1007);
   EXPECT_EQ(Snapshot(single), one[7]);
   EXPECT_EQ(single.EpochsDone, serial[7].Epochs);
+}
+
+// A batch asked for on eight threads where no thread can be started trains every run on the
+// calling thread, with the same results as on one thread.
+TEST_F(SeededXor, ABatchWithoutThreadsToStartTrainsEveryRunOnTheCaller) {
+  NetworkState prototype;
+  Prepare(prototype, "Value", "0.01");
+  const std::atomic<bool> cancel{false};
+  const auto serial = TrainRepeatedRuns(prototype, 24, 1000, 1, {}, cancel);
+  SetThreadStartsFail(true);
+  std::vector<RepeatedRunOutcome> starved;
+  EXPECT_NO_THROW(starved = TrainRepeatedRuns(prototype, 24, 1000, 8, {}, cancel));
+  SetThreadStartsFail(false);
+  ASSERT_EQ(starved.size(), serial.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    EXPECT_TRUE(starved[i].Completed) << i;
+    EXPECT_EQ(starved[i].Epochs, serial[i].Epochs) << i;
+    EXPECT_EQ(std::memcmp(&starved[i].FinalSSE, &serial[i].FinalSSE, sizeof(double)), 0) << i;
+  }
 }
 
 // The default thread count follows the processors this process may use, not all the machine has.

@@ -15,6 +15,7 @@
 #include "engine/pattern_file.h"
 #include "engine/record_responses.h"
 #include "engine/results_report.h"
+#include "engine/training_run.h"
 #include "engine/whole_file.h"
 #include "temp_folder.h"
 
@@ -44,6 +45,7 @@ NetworkState TrainedXor() {
   s.InputHiddenWeights(1, 1) = 0.75;
   s.EpochsDone = 1000;
   s.SSEHistoryCount = 1;
+  s.NetworkTrainedForPatterns = true;  // as the training run it stands for leaves it
   RecordNetworkResponses(s);
   return s;
 }
@@ -125,6 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "xor.net"}),
     [](const auto& param) { return std::string(param.param.Name); });
 
+// A training run's observer that watches nothing.
+class QuietObserver final : public TrainingObserver {
+ public:
+  void RunStarted(bool, std::int32_t) override {}
+  void EpochTick(std::int32_t) override {}
+  void PrintedOut(const Printout&) override {}
+  bool StopRequested() override { return false; }
+  void RunEnded(const Printout&) override {}
+};
+
 // The network built for the loaded file is reported; so is one that a generalisation file of
 // the same layers kept.
 TEST(NetworkOfTheLoadedProblem, IsReported) {
@@ -132,9 +144,24 @@ TEST(NetworkOfTheLoadedProblem, IsReported) {
   EXPECT_EQ(ReportRefusal(s), "");
   EXPECT_NO_THROW(BuildResultsReport(s, kAll, Context()));
 
-  // A new training file of the same layers, once the setup page has built the network for it.
+  // A new training file of the same layers: the setup page builds the network for it when it
+  // opens, with zero weights and xor's figures still in the state, so it is reported only once
+  // a training run has started on it.
   ReadNewProblem(s, "1 2 2 4 0 0 0 1 1 0 1 1 0 1 1 1", "or2.net");
   AllocateNetwork(s);
+  EXPECT_EQ(ReportRefusal(s), "The network has not been trained on the pattern file or2.net yet. Train it on the "
+                              "setup page first.");
+  EXPECT_THROW(BuildResultsReport(s, kAll, Context()), std::invalid_argument);
+  s.NetworkType = "IntDev";
+  s.LearningRate = 0.5;
+  s.StopAtMaxEpochs = true;
+  s.MaxEpochs = 3;
+  s.PrintInterval = 1;
+  s.HitCriterion = 0.1;
+  s.FreshStart = true;
+  QuietObserver observer;
+  RunTraining(s, observer, s.MaxEpochs);
+  EXPECT_EQ(s.EpochsDone, 3);
   EXPECT_EQ(ReportRefusal(s), "");
 
   s.SkipHiddenCount = true;

@@ -92,6 +92,7 @@ NetworkState SmallNetwork() {
   EXPECT_TRUE(read.Ok) << read.Message;
   s.PatternFileName = "small.net";
   AllocateNetwork(s);
+  s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
   s.NetworkType = "Hybrid1";
   for (int o = 1; o <= 2; ++o) s.OutputUnits[o].UnitType = "Value";
   for (int h = 1; h <= 2; ++h) s.HiddenUnits[h].UnitType = "IntDev";

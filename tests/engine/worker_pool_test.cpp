@@ -4,6 +4,8 @@
 
 #include "engine/worker_pool.h"
 
+#include "engine/thread_start.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,6 +88,33 @@ TEST(WorkerPool, AFailureInAnyCallReachesTheCallerAfterAllCallsReturned) {
   std::atomic<int> calls{0};
   pool.RunOnThreads(4, [&] { calls.fetch_add(1); });
   EXPECT_EQ(calls.load(), 4);
+}
+
+// Where the system starts no thread (a process limit on threads, no memory for a stack), a batch
+// still runs, on the calling thread alone, and so does a batch that asks from inside a job (the
+// path that starts threads of its own): nothing throws out of the pool.
+TEST(WorkerPool, WithoutThreadsToStartEveryBatchRunsOnTheCaller) {
+  struct StartsFail {
+    StartsFail() { SetThreadStartsFail(true); }
+    ~StartsFail() { SetThreadStartsFail(false); }
+  } startsFail;
+  EXPECT_FALSE(TryStartThread([] {}));
+  WorkerPool pool;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> outer{0}, inner{0};
+  std::atomic<bool> elsewhere{false};
+  EXPECT_NO_THROW(pool.RunOnThreads(6, [&] {
+    outer.fetch_add(1);
+    if (std::this_thread::get_id() != caller) elsewhere = true;
+    pool.RunOnThreads(4, [&] {
+      inner.fetch_add(1);
+      if (std::this_thread::get_id() != caller) elsewhere = true;
+    });
+  }));
+  EXPECT_EQ(outer.load(), 1);
+  EXPECT_EQ(inner.load(), 1);
+  EXPECT_FALSE(elsewhere.load());
+  EXPECT_EQ(pool.Started(), 0);
 }
 
 TEST(WorkerPool, ABatchStartedWhileAnotherRunsGetsThreadsOfItsOwn) {

@@ -1,7 +1,7 @@
 // The whole install and uninstall: `cmake --install` into a fresh prefix, the layout, the
 // desktop-file and AppStream validators, the installation log; then the launcher's road with
-// its windows answered, which must find the shipped uninstaller in the installation folder
-// without a search, and the uninstaller, which must leave the prefix as it was.
+// its windows answered, which must start the shipped uninstaller in the installation folder,
+// and the uninstaller, which must leave the prefix as it was.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -70,11 +71,36 @@ Run RunProgram(const QString& program, const QStringList& arguments, const QProc
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromLocal8Bit(process.readAll())};
 }
 
-// Installs the build into `prefix` as the installer would.
-bool Install(const QString& prefix, QString& output) {
-  const Run run = RunProgram(QStringLiteral(QUORVEL_CMAKE), {"--install", QStringLiteral(QUORVEL_BUILD_DIR), "--prefix", prefix});
+// Installs the build into `prefix` as the installer would, under the umask `mask` (octal) when
+// one is given.
+bool Install(const QString& prefix, QString& output, const QString& mask = {}) {
+  QStringList command{QStringLiteral(QUORVEL_CMAKE), "--install", QStringLiteral(QUORVEL_BUILD_DIR), "--prefix", prefix};
+  if (!mask.isEmpty()) command = QStringList{"-c", "umask " + mask + " && exec \"$0\" \"$@\""} + command;
+  const Run run = mask.isEmpty() ? RunProgram(command.first(), command.mid(1)) : RunProgram("sh", command);
   output = run.Output;
   return run.Code == 0;
+}
+
+// Mode bits of the entry at `path` itself (a link is not followed).
+uint Mode(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return 0xFFFF;
+  return info.st_mode & 07777;
+}
+
+// The installed uninstaller run on the log with every question answered Yes.
+Run RunUninstaller(const QString& prefix) {
+  const QString folder = prefix + "/" + kFolder;
+  return RunProgram(folder + "/ST6UNST.EXE", {"-n", folder + "/ST6UNST.LOG", "--yes"});
+}
+
+// The log's "prefix" line.
+QString LoggedPrefix(const QString& prefix) {
+  QFile file(prefix + "/" + kFolder + "/ST6UNST.LOG");
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("(no log)");
+  for (const QByteArray& line : file.readAll().split('\n'))
+    if (line.startsWith("prefix\t")) return QFile::decodeName(line.mid(7));
+  return {};
 }
 
 // The log's lines that name entries, split into their fields.
@@ -88,21 +114,15 @@ QList<QStringList> LogEntries(const QString& prefix) {
   return entries;
 }
 
-// The launcher on the real platform, except that what it starts is only recorded and that it
-// may not search: the install puts the uninstaller where it looks first.
+// The launcher on the real platform, except that what it starts is only recorded.
 class RoadPlatform : public LinuxUninstallPlatform {
  public:
   using LinuxUninstallPlatform::LinuxUninstallPlatform;
-  QString SearchTreeForFile(const QString&, const QString&) override {
-    ++Searches;
-    return {};
-  }
   bool StartMinimized(const QString& program, const QStringList& arguments) override {
     Program = program;
     Arguments = arguments;
     return true;
   }
-  int Searches = 0;
   QString Program;
   QStringList Arguments;
 };
@@ -123,10 +143,7 @@ class InstallTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    InstallFonts();
-    qunsetenv("QUORVEL_UNINSTALLER_DIR");
-  }
+  void initTestCase() { InstallFonts(); }
 
   void installsTheLayout() {
     const std::unique_ptr<QTemporaryDir> holder = FreshPrefix();
@@ -170,6 +187,10 @@ class InstallTest : public QObject {
     }
     const Run appstreamRun = RunProgram(appstream, {"validate", "--no-net", prefix + "/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml"});
     QVERIFY2(appstreamRun.Code == 0, qPrintable(appstreamRun.Output));
+    // The launcher's windows name the entry that the menu shows them by, and carry its icon.
+    SetProgramIdentity();
+    QVERIFY(QFileInfo::exists(prefix + "/share/applications/" + QGuiApplication::desktopFileName() + ".desktop"));
+    QVERIFY(!QGuiApplication::windowIcon().isNull());
     QFile trainerEntry(prefix + "/share/applications/org.quorvel.QuorvelLite.desktop");
     QVERIFY(trainerEntry.open(QIODevice::ReadOnly));
     const QString entryText = QString::fromUtf8(trainerEntry.readAll());
@@ -193,7 +214,9 @@ class InstallTest : public QObject {
       }
       listed << relative;
       if (entry[0] == "link") {
-        QCOMPARE(QFile::symLinkTarget(path), QFileInfo(QFileInfo(path).path() + "/" + entry[1]).absoluteFilePath());
+        // A command names its program by the absolute path under the prefix.
+        QCOMPARE(entry[1], prefix + "/" + kFolder + "/" + QFileInfo(QFile::symLinkTarget(path)).fileName());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), entry[1]);
         continue;
       }
       QFile file(path);
@@ -236,7 +259,6 @@ class InstallTest : public QObject {
     QTest::mouseClick(launcher.StartWindow()->Yes(), Qt::LeftButton);
     QVERIFY(launcher.Ended());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(platform.Searches, 0);
     QVERIFY(boxes.Texts.empty());
     QCOMPARE(platform.Program, prefix + "/" + kFolder + "/ST6UNST.EXE");
     QCOMPARE(platform.Arguments, (QStringList{"-n", prefix + "/" + kFolder + "/ST6UNST.LOG"}));
@@ -259,10 +281,12 @@ class InstallTest : public QObject {
         << "outside" << QStringList{"OUTSIDE/victim: is not inside the installation prefix",
                                     "share/../../victim-2: contains \"..\""}
         << QStringList{"share/", "share/applications/", "share/applications/someone-else.desktop"};
-    QTest::newRow("a link out of the prefix is not followed")
+    QTest::newRow("a link out of the prefix is not followed, and the log stays")
         << "link" << QStringList{"share/quorvel-lite/examples/xor.net: lies behind a symbolic link",
-                                 "share/quorvel-lite/examples: is no longer a folder"}
-        << QStringList{"share/", "share/applications/", "share/applications/someone-else.desktop", "share/quorvel-lite/",
+                                 "share/quorvel-lite/examples: is no longer a folder",
+                                 "lib/quorvel-lite/ST6UNST.LOG: stays, so that the uninstall can be run again"}
+        << QStringList{"lib/", "lib/quorvel-lite/", "lib/quorvel-lite/ST6UNST.EXE", "lib/quorvel-lite/ST6UNST.LOG",
+                       "share/", "share/applications/", "share/applications/someone-else.desktop", "share/quorvel-lite/",
                        "share/quorvel-lite/examples -> OUTSIDE/examples"};
     QTest::newRow("a file that cannot be removed is named")
         << "read-only" << QStringList{"share/quorvel-lite/examples/xor.net: cannot be removed: EACCES",
@@ -355,6 +379,194 @@ class InstallTest : public QObject {
       QVERIFY(QFile::remove(prefix + "/../victim-2"));
     }
     if (change == "link") QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(), 9);
+  }
+
+  void installsPlainModesWhateverTheUmask_data() {
+    QTest::addColumn<QString>("mask");
+    QTest::newRow("umask 022") << "022";
+    QTest::newRow("umask 002, user-private groups") << "002";
+    QTest::newRow("umask 000") << "000";
+    QTest::newRow("umask 077") << "077";
+  }
+  void installsPlainModesWhateverTheUmask() {
+    QFETCH(QString, mask);
+    const std::unique_ptr<QTemporaryDir> holder = testing::SafeScratch();
+    QVERIFY2(holder != nullptr, "no folder that only this user may change was found");
+    const QString prefix = holder->path() + "/p";
+    QString output;
+    QVERIFY2(Install(prefix, output, mask), qPrintable(output));
+
+    const QStringList programs{"Quorvel-lite", "uninstall", "ST6UNST.EXE", "quorvel-train"};
+    QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList wrong;
+    int seen = 0;
+    while (it.hasNext()) {
+      const QString path = it.next();
+      const QFileInfo info(path);
+      if (info.isSymLink()) continue;
+      ++seen;
+      const bool program = info.path() == prefix + "/" + kFolder && programs.contains(info.fileName());
+      const uint expected = info.isDir() || program ? 0755 : 0644;
+      if (Mode(path) != expected) wrong << QStringLiteral("%1: %2").arg(path).arg(Mode(path), 4, 8, QLatin1Char('0'));
+    }
+    if (Mode(prefix) != 0755) wrong << QStringLiteral("%1: %2").arg(prefix).arg(Mode(prefix), 4, 8, QLatin1Char('0'));
+    QVERIFY(seen > 20);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    // The launcher starts the installed uninstaller, and the uninstaller trusts the log.
+    QCOMPARE(UninstallerProblem(prefix + "/" + kFolder + "/ST6UNST.EXE"), QString());
+    const Run run = RunUninstaller(prefix);
+    QVERIFY2(run.Code == 0, qPrintable(run.Output));
+    QCOMPARE(Snapshot(prefix), QStringList());
+  }
+
+  void aLogOthersMayWriteRemovesNothing() {
+    // A log that another user could have rewritten (here: a file outside the prefix added with
+    // its true size and SHA-256, the prefix widened to "/") is refused whole.
+    const std::unique_ptr<QTemporaryDir> holder = FreshPrefix(), outsideHolder = testing::SafeScratch();
+    QVERIFY2(holder != nullptr && outsideHolder != nullptr, "no folder that only this user may change was found");
+    const QString prefix = holder->path();
+    QString output;
+    QVERIFY2(Install(prefix, output), qPrintable(output));
+    const QString log = prefix + "/" + kFolder + "/ST6UNST.LOG";
+    const QString victim = outsideHolder->path() + "/victim";
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("precious\n");
+    file.close();
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    QByteArray text = logFile.readAll();
+    logFile.close();
+    text.replace("\nprefix\t" + QFile::encodeName(prefix) + "\n", "\nprefix\t/\n");
+    text += "file\t9\t" + QCryptographicHash::hash("precious\n", QCryptographicHash::Sha256).toHex() + "\t" +
+            QFile::encodeName(victim) + "\n";
+    QVERIFY(logFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    logFile.write(text);
+    logFile.close();
+    QVERIFY(::chmod(QFile::encodeName(log).constData(), 0666) == 0);
+    const QStringList before = Snapshot(prefix);
+
+    const Run run = RunUninstaller(prefix);
+    QCOMPARE(run.Code, 2);
+    QVERIFY2(run.Output.contains("can be changed by other users than its owner and root (its mode is 0666)"), qPrintable(run.Output));
+    QVERIFY(QFileInfo::exists(victim));
+    QCOMPARE(Snapshot(prefix), before);
+  }
+
+  void uncleanPrefixesInstallAndUninstall_data() {
+    QTest::addColumn<QString>("given");  // P: the scratch folder
+    QTest::addColumn<QString>("plain");  // the prefix the log names; empty: the install is refused
+    QTest::newRow("double slash") << "P//x" << "P/x";
+    QTest::newRow("dot step") << "P/./x" << "P/x";
+    QTest::newRow("up step") << "P/y/../x" << "P/x";
+    QTest::newRow("trailing dot") << "P/x/." << "P/x";
+    QTest::newRow("trailing slash") << "P/x/" << "P/x";
+    QTest::newRow("up from a link") << "P/link/../x" << "";
+  }
+  void uncleanPrefixesInstallAndUninstall() {
+    QFETCH(QString, given);
+    QFETCH(QString, plain);
+    const std::unique_ptr<QTemporaryDir> holder = testing::SafeScratch();
+    QVERIFY2(holder != nullptr, "no folder that only this user may change was found");
+    const QString root = holder->path();
+    QVERIFY(QDir(root).mkpath("elsewhere/deep"));
+    QVERIFY(QFile::link(root + "/elsewhere/deep", root + "/link"));
+    const QStringList before = Snapshot(root);
+    QString output;
+    const bool installed = Install(given.replace("P", root), output);
+    if (plain.isEmpty()) {
+      QVERIFY2(!installed, qPrintable(output));
+      QVERIFY2(output.simplified().contains("goes up (\"..\") from the symbolic link"), qPrintable(output));
+      QCOMPARE(Snapshot(root), before);
+      return;
+    }
+    QVERIFY2(installed, qPrintable(output));
+    plain.replace("P", root);
+    QCOMPARE(LoggedPrefix(plain), plain);
+    const Run run = RunUninstaller(plain);
+    QVERIFY2(run.Code == 0, qPrintable(run.Output));
+    // All gone but the prefix folder itself, which the log does not list.
+    QCOMPARE(Snapshot(root), QStringList(before + QStringList{"x/"}));
+  }
+
+  void linkedLayoutFolders_data() {
+    QTest::addColumn<QString>("folder");  // below the prefix, a link
+    QTest::addColumn<QString>("target");  // what it points to, relative to its folder
+    QTest::newRow("bin is a link to ../bin") << "bin" << "../bin";
+    QTest::newRow("share is a link to another folder") << "share" << "../elsewhere/share";
+  }
+  void linkedLayoutFolders() {
+    QFETCH(QString, folder);
+    QFETCH(QString, target);
+    const std::unique_ptr<QTemporaryDir> holder = testing::SafeScratch();
+    QVERIFY2(holder != nullptr, "no folder that only this user may change was found");
+    const QString root = holder->path(), prefix = root + "/local";
+    QVERIFY(QDir(prefix).mkpath("."));
+    QVERIFY(QDir(prefix).mkpath(target));
+    QVERIFY(QFile::link(target, prefix + "/" + folder));
+    QString output;
+    QVERIFY2(Install(prefix, output), qPrintable(output));
+
+    // The commands work through the link.
+    QCOMPARE(QFileInfo(prefix + "/bin/quorvel-lite").canonicalFilePath(), prefix + "/" + kFolder + "/Quorvel-lite");
+    const Run command = RunProgram(prefix + "/bin/quorvel-train", {"--version"});
+    QVERIFY2(command.Code == 0 && command.Output.startsWith("quorvel-train"), qPrintable(command.Output));
+
+    // The uninstaller does not follow the link, and keeps its log and itself while what it
+    // wrote through the link stays, saying what is left.
+    const Run run = RunUninstaller(prefix);
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Output.contains(prefix + "/" + folder + "/"), qPrintable(run.Output));
+    QVERIFY2(run.Output.contains("lies behind a symbolic link"), qPrintable(run.Output));
+    QVERIFY2(run.Output.contains(": stays, so that the uninstall can be run again"), qPrintable(run.Output));
+    QVERIFY(QFileInfo::exists(prefix + "/" + kFolder + "/ST6UNST.LOG"));
+    QVERIFY(QFileInfo::exists(prefix + "/" + kFolder + "/ST6UNST.EXE"));
+    QVERIFY(!QFileInfo::exists(prefix + "/" + kFolder + "/Quorvel-lite"));
+    const Run again = RunUninstaller(prefix);
+    QCOMPARE(again.Code, 1);
+    QVERIFY2(again.Output.contains("lies behind a symbolic link"), qPrintable(again.Output));
+  }
+
+  void installIsAllOrNothing() {
+    // A project with two programs, only one of them built: the install stops before it copies
+    // anything; once both are built it installs both, with the log.
+    const std::unique_ptr<QTemporaryDir> holder = testing::SafeScratch();
+    QVERIFY2(holder != nullptr, "no folder that only this user may change was found");
+    const QString root = holder->path();
+    const QString source = root + "/src", build = root + "/build", prefix = root + "/prefix";
+    QVERIFY(QDir().mkpath(source));
+    const QMap<QString, QByteArray> files{
+        {"CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\nproject(fixture CXX)\n"
+                           "include(\"" + QFile::encodeName(QStringLiteral(QUORVEL_SOURCE_DIR)) + "/cmake/QuorvelInstall.cmake\")\n"
+                           "add_executable(first main.cpp)\nadd_executable(second main.cpp)\n"
+                           "quorvel_install_program(first COMMAND first)\nquorvel_install_program(second)\n"
+                           "quorvel_install_finish()\n"},
+        {"main.cpp", "int main() { return 0; }\n"}};
+    for (auto file = files.begin(); file != files.end(); ++file) {
+      QFile out(source + "/" + file.key());
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(file.value());
+    }
+    const QString cmake = QStringLiteral(QUORVEL_CMAKE);
+    Run run = RunProgram(cmake, {"-S", source, "-B", build, "-G", "Ninja"});
+    QVERIFY2(run.Code == 0, qPrintable(run.Output));
+    run = RunProgram(cmake, {"--build", build, "--target", "first"});
+    QVERIFY2(run.Code == 0, qPrintable(run.Output));
+
+    run = RunProgram(cmake, {"--install", build, "--prefix", prefix});
+    QVERIFY2(run.Code != 0, qPrintable(run.Output));
+    QVERIFY2(run.Output.simplified().contains("Not built yet: second. Nothing was installed."), qPrintable(run.Output));
+    QVERIFY(!QFileInfo::exists(prefix));
+
+    run = RunProgram(cmake, {"--build", build, "--target", "quorvel-programs"});
+    QVERIFY2(run.Code == 0, qPrintable(run.Output));
+    run = RunProgram(cmake, {"--install", build, "--prefix", prefix});
+    QVERIFY2(run.Code == 0, qPrintable(run.Output));
+    const QList<QStringList> entries = LogEntries(prefix);
+    QStringList paths;
+    for (const QStringList& entry : entries) paths << entry.last();
+    for (const QString& expected : {prefix + "/" + kFolder + "/first", prefix + "/" + kFolder + "/second", prefix + "/bin/first"})
+      QVERIFY2(paths.contains(expected), qPrintable(expected + " not in " + paths.join(", ")));
   }
 };
 

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "packaging/uninstaller/dialogs.h"
 #include "packaging/uninstaller/install_log.h"
 #include "packaging/uninstaller/removal.h"
 #include "packaging/uninstaller/run.h"
+#include "tests/uninstall/safe_scratch.h"
 
 using namespace platform_uninstaller;
 using Verdict = JudgedEntry::Verdict;
@@ -52,6 +54,13 @@ QString Install(const QString& prefix, const QByteArray& extra = {}) {
 }
 
 }  // namespace
+
+// A fresh folder `name` that the uninstaller's checks of the log's folders accept (the system's
+// temporary folder is open to everyone), removed when the test is done.
+#define SAFE_SCRATCH(name)                                                                   \
+  const std::unique_ptr<QTemporaryDir> name##Holder = uninstall::testing::SafeScratch();     \
+  QVERIFY2(name##Holder != nullptr, "no folder that only this user may change was found");  \
+  QTemporaryDir& name = *name##Holder
 
 class PlatformUninstallerTest : public QObject {
   Q_OBJECT
@@ -114,7 +123,7 @@ class PlatformUninstallerTest : public QObject {
   void readsOnlyARegularFileOfBoundedSize() {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    QTemporaryDir dir;
+    SAFE_SCRATCH(dir);
     QString path = dir.filePath("LOG");
     if (kind == "fifo") QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     if (kind == "folder") QVERIFY(QDir().mkdir(path));
@@ -152,7 +161,7 @@ class PlatformUninstallerTest : public QObject {
     QFETCH(int, verdict);
     QFETCH(QString, reason);
     if (change.startsWith("chown") && ::geteuid() != 0) QSKIP("only the superuser can give a file to another user");
-    QTemporaryDir dir;
+    SAFE_SCRATCH(dir);
     const QString prefix = dir.filePath("prefix");
     const LogReadResult read = ReadInstallLog(Install(prefix));
     QVERIFY2(read.Ok, qPrintable(read.Message));
@@ -194,7 +203,7 @@ class PlatformUninstallerTest : public QObject {
   }
   void refusesEntriesOutsideThePrefix() {
     QFETCH(QString, path);
-    QTemporaryDir dir;
+    SAFE_SCRATCH(dir);
     const QString prefix = dir.filePath("prefix");
     const LogReadResult read = ReadInstallLog(Install(prefix));
     QVERIFY(read.Ok);
@@ -205,7 +214,7 @@ class PlatformUninstallerTest : public QObject {
   }
 
   void answerNoRemovesNothing() {
-    QTemporaryDir dir;
+    SAFE_SCRATCH(dir);
     const QString prefix = dir.filePath("prefix");
     const QString log = Install(prefix);
     RecordingDialogs dialogs;
@@ -218,7 +227,7 @@ class PlatformUninstallerTest : public QObject {
   }
 
   void answerYesRemovesWhatTheLogListsAndNamesTheRest() {
-    QTemporaryDir dir;
+    SAFE_SCRATCH(dir);
     const QString prefix = dir.filePath("prefix");
     Write(dir.filePath("outside"), "one\n");
     const QString log = Install(prefix, "file\t4\t" + Sha256("one\n") + "\t" + QFile::encodeName(dir.filePath("outside")) + "\n");
@@ -243,12 +252,17 @@ class PlatformUninstallerTest : public QObject {
     QTest::newRow("log outside its prefix") << "moved" << "does not lie inside the prefix";
     QTest::newRow("log is a link") << "link" << "is not a regular file";
     QTest::newRow("log of another user") << "chown" << "belongs to user 65534";
+    QTest::newRow("log others may write") << "mode 0666" << "can be changed by other users than its owner and root (its mode is 0666)";
+    QTest::newRow("log its group may write") << "mode 0664" << "(its mode is 0664)";
+    QTest::newRow("log in a folder others may change") << "open folder" << "lib/app\" can be changed by other users";
+    QTest::newRow("log below a folder others may change") << "open prefix" << "prefix\" can be changed by other users";
+    QTest::newRow("log reached through a folder others may change") << "open path" << "open\" can be changed by other users";
   }
   void refusesTheWholeLog() {
     QFETCH(QString, how);
     QFETCH(QString, message);
     if (how == "chown" && ::geteuid() != 0) QSKIP("only the superuser can give a file to another user");
-    QTemporaryDir dir;
+    SAFE_SCRATCH(dir);
     const QString prefix = dir.filePath("prefix");
     QString log = Install(prefix);
     QStringList arguments{"-n", log};
@@ -262,12 +276,50 @@ class PlatformUninstallerTest : public QObject {
       arguments[1] = dir.filePath("LOG");
     }
     if (how == "chown") QVERIFY(::chown(QFile::encodeName(log).constData(), 65534, 65534) == 0);
+    if (how.startsWith("mode "))
+      QVERIFY(::chmod(QFile::encodeName(log).constData(), how.mid(5).toUInt(nullptr, 8)) == 0);
+    if (how == "open folder") QVERIFY(::chmod(QFile::encodeName(prefix + "/lib/app").constData(), 0777) == 0);
+    if (how == "open prefix") QVERIFY(::chmod(QFile::encodeName(prefix).constData(), 0775) == 0);
+    if (how == "open path") {
+      // The log's own folders are safe, but the path given leads through one others may change.
+      QVERIFY(QDir().mkdir(dir.filePath("open")));
+      QVERIFY(::chmod(QFile::encodeName(dir.filePath("open")).constData(), 0777) == 0);
+      QVERIFY(QFile::link(prefix + "/lib/app", dir.filePath("open/app")));
+      arguments[1] = dir.filePath("open/app/LOG");
+    }
     RecordingDialogs dialogs;
     QCOMPARE(RunUninstaller(arguments, dialogs, {}), kNothingDone);
     QCOMPARE(dialogs.Windows.size(), std::size_t{1});
     QCOMPARE(dialogs.Windows[0].Kind, QStringLiteral("refuse"));
     QVERIFY2(dialogs.Windows[0].Text.contains(message), qPrintable(dialogs.Windows[0].Text));
     QVERIFY(QFile::exists(prefix + "/lib/app/one") && QFile::exists(log));
+  }
+
+  void headlineSaysWhatHappened_data() {
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("failed");
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("all removed") << QStringList{"/p/a"} << QStringList{} << "Quorvel-lite was removed from \"/p\".";
+    QTest::newRow("some removed")
+        << QStringList{"/p/a"} << QStringList{"/p/b: cannot be removed: busy"}
+        << "Quorvel-lite was removed from \"/p\", except for what is listed below as kept, refused or not removable.";
+    QTest::newRow("nothing removed, a read-only prefix")
+        << QStringList{} << QStringList{"/p/a: cannot be removed: read-only"}
+        << "Nothing was removed from \"/p\": Quorvel-lite stays installed there, as listed below.";
+  }
+  void headlineSaysWhatHappened() {
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, failed);
+    QFETCH(QString, headline);
+    Plan plan;
+    plan.Ok = true;
+    plan.Log.Prefix = "/p";
+    Outcome outcome;
+    outcome.Removed = removed;
+    outcome.Failed = failed;
+    QString text, details;
+    DescribeOutcome(plan, outcome, text, details);
+    QCOMPARE(text, headline);
   }
 };
 

@@ -37,6 +37,7 @@ void BuildNetwork(NetworkState& s) {
   s.PatternFileName = "xor.net";
   s.NetworkType = std::string(kIntDev);
   AllocateNetwork(s);
+  s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
   ApplyNetworkType(s);
   s.SSEHistoryCount = 1;
   s.SSEHistory[1] = {0.0, 1.0};

@@ -512,6 +512,7 @@ class TstJitterPlot : public QObject {
     QVERIFY2(read.Ok, read.Message.c_str());
     s.NetworkType = std::string(kIntDev);
     AllocateNetwork(s);
+    s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
     ApplyNetworkType(s);
     s.InputHiddenWeights(1, 2) = 2.0;
     s.InputHiddenWeights(2, 2) = -3.0;

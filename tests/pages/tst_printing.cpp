@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -42,6 +46,7 @@ void BuildNetwork(NetworkState& s) {
   s.PatternFileName = "probe.net";
   s.NetworkType = std::string(kIntDev);
   AllocateNetwork(s);
+  s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
   ApplyNetworkType(s);
   s.InputHiddenWeights(1, 1) = std::log(4.0);
   s.InputHiddenWeights(2, 1) = -std::log(4.0);
@@ -323,8 +328,16 @@ class TestPrinting : public QObject {
         WhenShown<QFileDialog>([&](QFileDialog* dialog) {
           dialogShown = true;
           if (chooseFile) {
-            dialog->selectFile(pdf);
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Typed into the name box and saved as a user does: the name box holds the answer
+            // at once, whether or not the dialog has listed its folder yet.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            QVERIFY(name != nullptr && buttons != nullptr);
+            name->selectAll();
+            QTest::keyClicks(name, pdf);
+            QPushButton* save = buttons->button(QDialogButtonBox::Save);
+            QVERIFY(save != nullptr && save->isEnabled());
+            save->click();
           } else {
             dialog->reject();
           }
@@ -332,7 +345,12 @@ class TestPrinting : public QObject {
       }
       box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
+    // What the file dialog remembers goes to the test's own configuration folder.
+    const QFileInfo userHistory(QDir::homePath() + "/.config/QtProject.conf");
+    const QDateTime historyBefore = userHistory.exists() ? userHistory.lastModified() : QDateTime();
     QTest::mouseClick(page->findChild<QPushButton*>("PrintResults"), Qt::LeftButton);
+    QCOMPARE(QFileInfo(userHistory.filePath()).exists(), historyBefore.isValid());
+    if (historyBefore.isValid()) QCOMPARE(QFileInfo(userHistory.filePath()).lastModified(), historyBefore);
     QCOMPARE(question, QString("No printer is available on this computer.\nSave the print-out as a PDF file instead?"));
     QCOMPARE(title, QString("Print"));
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);

@@ -43,6 +43,7 @@ void BuildNetwork(NetworkState& s, const char* patterns = kPatternText) {
   s.PatternFileName = "probe.net";
   s.NetworkType = std::string(kIntDev);
   AllocateNetwork(s);
+  s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
   ApplyNetworkType(s);
   s.InputHiddenWeights(1, 1) = std::log(4.0);
   s.InputHiddenWeights(2, 1) = -std::log(4.0);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,7 +18,9 @@
 #include "frame/file_lists.h"
 #include "pages/app.h"
 #include "pages/load_file.h"
+#include "pages/jitter_plot.h"
 #include "pages/multilayer.h"
+#include "pages/probe_network.h"
 #include "pages/save_results.h"
 #include "pages/test_multilayer.h"
 #include "tests/qt_test_files.h"
@@ -82,7 +85,8 @@ class TstSaveRefusals : public QObject {
 
   // Train xor, open the save page, choose "Train A New Network On A New Problem", read parity4,
   // go back to the save page that is still open and save: refused, as the probe page refuses,
-  // and nothing is written. So is a new problem with the very same layers (and, then or). Once
+  // and nothing is written; still refused once the setup page has built the new network but
+  // before it is trained. So is a new problem with the very same layers (and, then or). Once
   // the setup page has built and trained the network for the new file, the same save goes
   // through and names it.
   void networkOfAnotherProblemIsNotSaved_data() {
@@ -110,6 +114,12 @@ class TstSaveRefusals : public QObject {
     DoubleClickRow(menu->TestList(), 1);  // "Save Summary As A Text File"
     auto* save = app_->FindAs<SaveResults>(PageId::SaveResults);
     QVERIFY(save);
+    DoubleClickRow(menu->TestList(), 0);  // "Probe Network Responses To Selected Patterns"
+    auto* probe = app_->FindAs<ProbeNetwork>(PageId::ProbeNetwork);
+    QVERIFY(probe);
+    DoubleClickRow(menu->TestList(), 3);  // "Plot Jittered Density Plots Of Hidden Units"
+    auto* jitter = app_->FindAs<JitterPlot>(PageId::JitterPlot);
+    QVERIFY(jitter);
     DoubleClickRow(menu->ContinueList(), 2);  // "Train A New Network On A New Problem"
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     loadFile = app_->FindAs<LoadFile>(PageId::LoadFile);
@@ -135,14 +145,38 @@ class TstSaveRefusals : public QObject {
     QCOMPARE(shown.Buttons, MessageButtons::Ok);
     QVERIFY(save->FileNameLabel()->text() != "The file has been saved!");
 
-    // The same save after the network was built and trained for the new file.
+    // The setup page builds the network for the new file when it opens, with zero weights and
+    // the old run's figures still in the state: the save page, the probe page and the jitter plot
+    // left open all still refuse, now because it is not trained.
     Click(loadFile->NextPage());
     setup = app_->FindAs<Multilayer>(PageId::Multilayer);
     QVERIFY(setup);
+    const QString untrained =
+        QString("The network has not been trained on the pattern file %1 yet. Train it on the setup page first.")
+            .arg(second);
+    save->activateWindow();
+    Click(save->SaveFile());
+    QCOMPARE(Contents(target), QByteArray("<missing>"));
+    QCOMPARE(int(dialogs_->Messages.size()), 2);
+    QCOMPARE(dialogs_->Messages.back().Text, untrained);
+    probe->activateWindow();
+    probe->PatternBox()->setText("1");
+    Click(probe->PatternOK());
+    QCOMPARE(int(dialogs_->Messages.size()), 3);
+    QCOMPARE(dialogs_->Messages.back().Text, untrained);
+    QCOMPARE(dialogs_->Messages.back().Title, QString("Pattern Number"));
+    QVERIFY(probe->WindowText().isEmpty());
+    jitter->activateWindow();
+    Click(jitter->PatternOK());
+    QCOMPARE(int(dialogs_->Messages.size()), 4);
+    QCOMPARE(dialogs_->Messages.back().Text, untrained);
+    QCOMPARE(dialogs_->Messages.back().Title, QString("Hidden Unit"));
+
+    // The same save once the network is trained for the new file.
     Click(setup->findChild<QPushButton*>("StartTraining"));
     save->activateWindow();
     Click(save->SaveFile());
-    QCOMPARE(int(dialogs_->Messages.size()), 1);
+    QCOMPARE(int(dialogs_->Messages.size()), 4);
     QCOMPARE(save->FileNameLabel()->text(), QString("The file has been saved!"));
     const QByteArray report = Contents(target);
     QVERIFY(report.contains("Results Of Training With File: " + second.toUtf8() + "\r\r\n"));
@@ -193,6 +227,7 @@ class TstSaveRefusals : public QObject {
     QVERIFY(ReadPatternFile(*state_, QFile::encodeName(dir_ + "/xor.net").toStdString(), "xor.net").Ok);
     state_->PatternFileName = "xor.net";
     AllocateNetwork(*state_);
+    state_->NetworkTrainedForPatterns = true;  // stands for a trained network
     WriteFile(dir_ + "/results.txt", "older\n");
     auto* save = qobject_cast<SaveResults*>(app_->Open(PageId::SaveResults));
     QVERIFY(save);

@@ -43,6 +43,7 @@ void BuildNetwork(NetworkState& s) {
   s.PatternFileName = "xor.net";
   s.NetworkType = std::string(kIntDev);
   AllocateNetwork(s);
+  s.NetworkTrainedForPatterns = true;  // the weights set below stand for a trained network
   ApplyNetworkType(s);
   for (int i = 1; i <= 2; ++i)
     for (int h = 1; h <= 2; ++h) s.InputHiddenWeights(i, h) = i == h ? 1.5 : -0.5;

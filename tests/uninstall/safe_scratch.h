@@ -1,9 +1,14 @@
 #pragma once
-// A place for the tests' folder trees that the launcher's safety checks accept: a folder owned
-// by the user in a chain of folders no one else may change. The system's temporary folder is
-// not one (anyone may write to /tmp), so the trees live below the build folder, or failing
-// that below the home folder; QUORVEL_TEST_SCRATCH names another base.
+// A place for the tests' folder trees that the launcher's and the uninstaller's safety checks
+// accept: a new folder only this user may change, in a chain of folders no one else may change.
+// Neither the system's temporary folder (anyone may write to /tmp) nor the checkout (it may lie
+// below /tmp) is one, so each tree is a fresh private folder in the user's runtime folder
+// (/run/user/UID), as root below /run, or else below the home folder; it is removed with
+// everything in it when the test is done with it.
 
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -15,10 +20,23 @@
 
 namespace uninstall::testing {
 
-// True when files below `base` can pass the launcher's checks.
-inline bool IsSafeBase(const QString& base) {
-  if (!QDir().mkpath(base)) return false;
-  const QString probe = QDir(base).filePath(QStringLiteral("probe-%1").arg(QCoreApplication::applicationPid()));
+// The folders a private scratch folder may be made in, the most fitting first.
+inline QStringList ScratchRoots() {
+  QStringList roots;
+  const uid_t self = ::geteuid();
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  // Only the system's own runtime folder: a variable pointing to a folder below /tmp is no help.
+  if (QDir::cleanPath(runtime) == QStringLiteral("/run/user/%1").arg(self)) roots << QDir::cleanPath(runtime);
+  // Below /run the folder stays reachable for other users once a test opens it to them (the
+  // home of root is closed to them).
+  if (self == 0) roots << QStringLiteral("/run");
+  roots << QDir::homePath();
+  return roots;
+}
+
+// True when a file inside `folder` can pass the launcher's checks.
+inline bool IsSafeFolder(const QString& folder) {
+  const QString probe = QDir(folder).filePath(QStringLiteral("probe-%1").arg(QCoreApplication::applicationPid()));
   QFile file(probe);
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.close();
@@ -28,27 +46,14 @@ inline bool IsSafeBase(const QString& base) {
   return safe;
 }
 
-// The first safe base of the environment's, the build folder's and the home folder's, or empty.
-inline QString SafeScratchBase() {
-  QStringList candidates;
-  if (const QString fromEnvironment = qEnvironmentVariable("QUORVEL_TEST_SCRATCH"); !fromEnvironment.isEmpty())
-    candidates << fromEnvironment;
-#ifdef QUORVEL_TEST_SCRATCH
-  candidates << QStringLiteral(QUORVEL_TEST_SCRATCH);
-#endif
-  candidates << QDir::home().filePath(QStringLiteral(".cache/quorvel-lite-tests"));
-  for (const QString& base : candidates)
-    if (IsSafeBase(base)) return base;
-  return {};
-}
-
-// A new empty folder in a safe place, removed with its contents when it goes.
+// A new empty folder (mode 0700) in a safe place, removed with its contents when it goes; null
+// when no safe place was found.
 inline std::unique_ptr<QTemporaryDir> SafeScratch() {
-  const QString base = SafeScratchBase();
-  if (base.isEmpty()) return nullptr;
-  auto dir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("tree-XXXXXX")));
-  if (!dir->isValid()) return nullptr;
-  return dir;
+  for (const QString& root : ScratchRoots()) {
+    auto dir = std::make_unique<QTemporaryDir>(QDir(root).filePath(QStringLiteral(".quorvel-test-XXXXXX")));
+    if (dir->isValid() && IsSafeFolder(dir->path())) return dir;
+  }
+  return nullptr;
 }
 
 }  // namespace uninstall::testing

@@ -1,5 +1,7 @@
 // The launcher's flow with a fake platform and the real windows, driven by clicks and keys.
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -33,7 +35,7 @@ const QString kNotLocated = QStringLiteral(
 const QString kFailure = QStringLiteral(
     "Error - Uninstall cannot run.\rPlease try using the add/remove programs option in the control panel.");
 
-enum class ExeWhere { SystemFolder, BySearch, Nowhere };
+enum class ExeWhere { SystemFolder, Nowhere };
 
 // One launcher on a fake platform, its boxes recorded, started as the program starts.
 struct Rig {
@@ -55,9 +57,8 @@ struct Rig {
   }
   QString LogPath() const { return JoinPath(platform.OwnFolderPath, "ST6UNST.LOG"); }
   void PutLog() { platform.ExistingFiles.insert(LogPath()); }
-  void PutExe(ExeWhere where, const QString& searchAnswer = "/srv/tools/ST6UNST.EXE") {
+  void PutExe(ExeWhere where) {
     if (where == ExeWhere::SystemFolder) platform.ExistingFiles.insert(JoinPath(platform.SystemFolderPath, "ST6UNST.EXE"));
-    if (where == ExeWhere::BySearch) platform.SearchAnswers["ST6UNST.EXE"] = searchAnswer;
   }
   void ClickYes() {
     QVERIFY(launcher->StartWindow() != nullptr);
@@ -144,7 +145,6 @@ class LauncherTest : public QObject {
     QCOMPARE(rig.platform.Starts[0].Arguments, (QStringList{"-n", log}));
     QCOMPARE(statusAtStart, QStringLiteral("File found.  Running Uninstallation..."));
     QVERIFY(shownAtStart);
-    QVERIFY(rig.platform.Searches.empty());
     QVERIFY(rig.boxes.Texts.empty());
     QVERIFY(rig.launcher->Ended());
     QCOMPARE(rig.endedSpy->count(), 1);
@@ -154,7 +154,6 @@ class LauncherTest : public QObject {
   void logMissingStartsNothing_data() {
     QTest::addColumn<int>("where");
     QTest::newRow("uninstaller in the system folder") << int(ExeWhere::SystemFolder);
-    QTest::newRow("uninstaller found by the search") << int(ExeWhere::BySearch);
     QTest::newRow("uninstaller nowhere") << int(ExeWhere::Nowhere);
   }
   void logMissingStartsNothing() {
@@ -166,45 +165,9 @@ class LauncherTest : public QObject {
 
     QCOMPARE(rig.boxes.Texts, std::vector<QString>{kLogMissing});
     QVERIFY(rig.platform.Starts.empty());
-    QVERIFY(rig.platform.Searches.empty());
     QCOMPARE(rig.platform.FileTests, QStringList{"/opt/app/ST6UNST.LOG"});
     QVERIFY(rig.launcher->Ended());
     QVERIFY(rig.AllUnloaded());
-  }
-
-  void startsWhatTheSearchFound() {
-    Rig rig;
-    rig.PutLog();
-    rig.PutExe(ExeWhere::BySearch, "/srv/deep/down/st6unst.exe");
-    QString statusDuringSearch;
-    rig.platform.OnSearch = [&] { statusDuringSearch = rig.Label2(); };
-    rig.ClickYes();
-
-    QCOMPARE(rig.platform.Searches.size(), std::size_t{1});
-    QCOMPARE(rig.platform.Searches[0].Root, QStringLiteral("c:\\"));
-    QCOMPARE(rig.platform.Searches[0].Name, QStringLiteral("ST6UNST.EXE"));
-    QCOMPARE(statusDuringSearch, QStringLiteral("Checking for ST6UNST.LOG..."));
-    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
-    QCOMPARE(rig.platform.Starts[0].Program, QStringLiteral("/srv/deep/down/st6unst.exe"));
-    QCOMPARE(rig.platform.Starts[0].Arguments, (QStringList{"-n", "/opt/app/ST6UNST.LOG"}));
-    QVERIFY(rig.boxes.Texts.empty());
-    QVERIFY(rig.launcher->Ended());
-  }
-
-  void windowsRefuseToCloseDuringTheSearch() {
-    Rig rig;
-    rig.PutLog();
-    rig.PutExe(ExeWhere::BySearch);
-    bool uninstallClosed = true, startClosed = true;
-    rig.platform.OnSearch = [&] {
-      uninstallClosed = rig.launcher->UninstallWindow()->close();
-      startClosed = rig.launcher->StartWindow()->close();
-    };
-    rig.ClickYes();
-    QVERIFY(!uninstallClosed);
-    QVERIFY(!startClosed);
-    QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
-    QVERIFY(rig.launcher->Ended());
   }
 
   void notFoundPageOpensWhenTheUninstallerIsNowhere() {
@@ -221,7 +184,8 @@ class LauncherTest : public QObject {
     QCOMPARE(rig.launcher->Shared().LocatePageOpened, qint16{1});
     QCOMPARE(page->File1()->Pattern(), QStringLiteral("ST6UNST.EXE"));
     QCOMPARE(page->ExecutableText()->text(), QStringLiteral("File not found."));
-    QCOMPARE(rig.platform.Searches.size(), std::size_t{1});
+    // Only the installation's own folder was looked at.
+    QCOMPARE(rig.platform.FileTests, (QStringList{"/opt/app/ST6UNST.LOG", "/sys32/ST6UNST.EXE"}));
     QVERIFY(rig.platform.Starts.empty());
     QVERIFY(rig.boxes.Texts.empty());
     QVERIFY(!rig.launcher->Ended());
@@ -274,31 +238,67 @@ class LauncherTest : public QObject {
     QVERIFY(rig.AllUnloaded());
   }
 
-  void passesOverAnUninstallerThatIsNotSafe_data() {
-    QTest::addColumn<bool>("searchFindsSafe");
-    QTest::newRow("the search finds a safe one") << true;
-    QTest::newRow("the search finds only an unsafe one") << false;
-  }
-  void passesOverAnUninstallerThatIsNotSafe() {
-    QFETCH(bool, searchFindsSafe);
+  void refusesAnUninstallerThatIsNotSafe() {
+    // One that someone else could have planted or changed is neither started nor replaced by
+    // another found elsewhere: the box says which check it failed, and the program ends.
     Rig rig;
     rig.PutLog();
     rig.PutExe(ExeWhere::SystemFolder);
-    rig.PutExe(ExeWhere::BySearch, "/srv/tools/ST6UNST.EXE");
     rig.platform.Problems["/sys32/ST6UNST.EXE"] = "the folder \"/sys32\" can be changed by other users";
-    if (!searchFindsSafe) rig.platform.Problems["/srv/tools/ST6UNST.EXE"] = "the file is a symbolic link";
+    QString statusAtMessage;
+    rig.boxes.OnShow = [&] { statusAtMessage = rig.Label2(); };
     rig.ClickYes();
 
-    QCOMPARE(rig.platform.Searches.size(), std::size_t{1});
-    QVERIFY(rig.boxes.Texts.empty());
-    if (searchFindsSafe) {
-      QCOMPARE(rig.platform.Starts.size(), std::size_t{1});
-      QCOMPARE(rig.platform.Starts[0].Program, QStringLiteral("/srv/tools/ST6UNST.EXE"));
-      QVERIFY(rig.launcher->Ended());
-    } else {
-      QVERIFY(rig.platform.Starts.empty());
-      QVERIFY(rig.launcher->NotFoundWindow() != nullptr);
-    }
+    QCOMPARE(rig.boxes.Texts,
+             std::vector<QString>{kNotLocated + "\r\"/sys32/ST6UNST.EXE\" is not started: the folder \"/sys32\" can be "
+                                                 "changed by other users."});
+    QCOMPARE(statusAtMessage, QStringLiteral("File Not Found."));
+    QVERIFY(rig.platform.Starts.empty());
+    QVERIFY(rig.launcher->NotFoundWindow() == nullptr);
+    QVERIFY(rig.launcher->Ended());
+    QVERIFY(rig.AllUnloaded());
+  }
+
+  void installationInAFolderOthersMayChangeRunsNothing() {
+    // The real platform on real files: an installation below the system's temporary folder,
+    // with a safe uninstaller elsewhere on the disk. Neither is started.
+    QTemporaryDir installed(QDir::tempPath() + "/quorvel-installed-XXXXXX");
+    QVERIFY(installed.isValid());
+    struct stat tmp {};
+    QVERIFY(::stat(QFile::encodeName(QDir::tempPath()).constData(), &tmp) == 0);
+    if ((tmp.st_mode & S_IWOTH) == 0) QSKIP("the system's temporary folder is not open to everyone here");
+    const std::unique_ptr<QTemporaryDir> elsewhere = testing::SafeScratch();
+    QVERIFY2(elsewhere != nullptr, "no folder that only this user may change was found");
+    MakeTree(installed.path(), {"ST6UNST.LOG", "ST6UNST.EXE"});
+    MakeTree(elsewhere->path(), {"ST6UNST.EXE"});
+    for (const QString& exe : {installed.path() + "/ST6UNST.EXE", elsewhere->path() + "/ST6UNST.EXE"})
+      QVERIFY(QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(QDir::setCurrent(elsewhere->path()));  // the current folder counts for nothing
+
+    struct Platform : LinuxUninstallPlatform {
+      using LinuxUninstallPlatform::LinuxUninstallPlatform;
+      QStringList Started;
+      bool StartMinimized(const QString& program, const QStringList&) override {
+        Started << program;
+        return true;
+      }
+    };
+    LinuxUninstallPlatform::Options options;
+    options.OwnFolder = installed.path();
+    Platform platform(options);
+    RecordingMessageBoxes boxes;
+    Launcher launcher(platform, boxes);
+    launcher.Run();
+    QTest::mouseClick(launcher.StartWindow()->Yes(), Qt::LeftButton);
+    QVERIFY(QDir::setCurrent(QCoreApplication::applicationDirPath()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(platform.Started.isEmpty());
+    QCOMPARE(boxes.Texts.size(), std::size_t{1});
+    const QString expected = kNotLocated + "\r\"" + installed.path() + "/ST6UNST.EXE\" is not started: the folder \"" +
+                             QDir::tempPath() + "\" can be changed by other users.";
+    QCOMPARE(boxes.Texts[0], expected);
+    QVERIFY(launcher.Ended());
   }
 
   void notFoundRefusesAPlantedUninstaller() {
@@ -308,7 +308,6 @@ class LauncherTest : public QObject {
       QStringList Roots;
       std::vector<FakeUninstallPlatform::Started> Starts;
       QString SystemFolder() override { return {}; }
-      QString SearchTreeForFile(const QString&, const QString&) override { return {}; }
       bool FileExists(const QString& path) override { return path == "/opt/app/ST6UNST.LOG"; }
       QString OwnFolder() override { return "/opt/app"; }
       QStringList Drives() override { return Roots; }
@@ -486,7 +485,6 @@ class LauncherTest : public QObject {
     QCOMPARE(rig.endedSpy->count(), 1);
     QVERIFY(rig.AllUnloaded());
     QVERIFY(rig.platform.Starts.empty());
-    QVERIFY(rig.platform.Searches.empty());
     QVERIFY(rig.platform.FileTests.isEmpty());
     QVERIFY(rig.boxes.Texts.empty());
   }
@@ -494,7 +492,6 @@ class LauncherTest : public QObject {
   void failingStartGivesTheFailureMessage_data() {
     QTest::addColumn<int>("where");
     QTest::newRow("from the system folder") << int(ExeWhere::SystemFolder);
-    QTest::newRow("found by the search") << int(ExeWhere::BySearch);
     QTest::newRow("located on the not-found page") << int(ExeWhere::Nowhere);
   }
   void failingStartGivesTheFailureMessage() {

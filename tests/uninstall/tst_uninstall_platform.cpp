@@ -1,4 +1,4 @@
-// The Linux platform layer's file test, system folder, drives and program start.
+// The Linux platform layer's file test, trust check, own and system folder, drives and program start.
 
 #include <QDir>
 #include <QFile>
@@ -37,32 +37,30 @@ class PlatformTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void systemFolderFollowsTheVariable_data() {
-    QTest::addColumn<bool>("set");
+  void systemFolderIsTheOwnFolderWhateverTheEnvironment_data() {
+    QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("folder");  // OWN: the launcher's own folder
-    QTest::newRow("unset: the installation folder") << false << "" << "OWN";
-    QTest::newRow("empty") << true << "" << "OWN";
-    QTest::newRow("set") << true << "/opt/wine/windows" << "/opt/wine/windows";
-    QTest::newRow("with blanks") << true << "/opt/my tools" << "/opt/my tools";
-    QTest::newRow("relative: unused") << true << "." << "OWN";
-    QTest::newRow("relative folder name: unused") << true << "bin" << "OWN";
+    QTest::newRow("nothing set") << "" << "";
+    QTest::newRow("the former setting") << "QUORVEL_UNINSTALLER_DIR" << "/opt/elsewhere";
+    QTest::newRow("a relative setting") << "QUORVEL_UNINSTALLER_DIR" << ".";
   }
-  void systemFolderFollowsTheVariable() {
-    QFETCH(bool, set);
+  void systemFolderIsTheOwnFolderWhateverTheEnvironment() {
+    QFETCH(QString, variable);
     QFETCH(QString, value);
-    QFETCH(QString, folder);
-    if (set)
-      qputenv("QUORVEL_UNINSTALLER_DIR", value.toUtf8());
-    else
-      qunsetenv("QUORVEL_UNINSTALLER_DIR");
+    if (!variable.isEmpty()) qputenv(qPrintable(variable), value.toUtf8());
     LinuxUninstallPlatform::Options options;
     options.OwnFolder = "/opt/quorvel-lite/lib/quorvel-lite";
-    LinuxUninstallPlatform platform(options);
-    const QString answer = platform.SystemFolder();
-    qunsetenv("QUORVEL_UNINSTALLER_DIR");
-    QCOMPARE(answer, folder == "OWN" ? options.OwnFolder : folder);
-    if (!set) QCOMPARE(LinuxUninstallPlatform().SystemFolder(), QCoreApplication::applicationDirPath());
+    const QString given = LinuxUninstallPlatform(options).SystemFolder();
+    // The running program's folder as the kernel names it, from any current folder.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::rootPath()));
+    LinuxUninstallPlatform real;
+    const QString own = real.OwnFolder(), system = real.SystemFolder();
+    QVERIFY(QDir::setCurrent(before));
+    if (!variable.isEmpty()) qunsetenv(qPrintable(variable));
+    QCOMPARE(given, options.OwnFolder);
+    QCOMPARE(own, QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+    QCOMPARE(system, own);
   }
 
   void uninstallerProblemNamesWhatIsWrong_data() {
