@@ -105,6 +105,7 @@ std::string ShortestText(double value) {
   return std::string(buffer, result.ptr);
 }
 
+// A number as the setup page's entry would hold it; `name` is the keyword it came by.
 std::string EntryText(const char* name, double value) {
   if (!std::isfinite(value)) throw py::value_error(std::string(name) + ": not a finite number: " + ShortestText(value));
   return ShortestText(value);
