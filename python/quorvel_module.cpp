@@ -736,8 +736,13 @@ std::shared_ptr<Network> LoadNetwork(const std::string& path, const std::optiona
     patterns = Patterns{state, file.Patterns.Name, {}};
   }
   if (!patterns) {
-    const std::string beside = (std::filesystem::path(path).parent_path() / file.Patterns.Name).string();
-    patterns = ReadPatterns(beside);
+    // Only a plain file name, looked for beside the network file: a name from the file never
+    // leads into another folder.
+    const std::string& name = file.Patterns.Name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+      throw py::value_error(path + ": the pattern file it names (\"" + name +
+                            "\") is not a file name beside it; give the pattern set as patterns=");
+    patterns = ReadPatterns((std::filesystem::path(path).parent_path() / name).string());
   }
   auto network = std::make_shared<Network>(*patterns, SettingsOfState(file.Network));
   Install(*network, file, std::filesystem::path(path).filename().string());

@@ -284,6 +284,22 @@ def test_network_file_refusals(xor, examples, tmp_path):
         net.save(str(tmp_path / "no-such-folder" / "n.qnet"))
 
 
+def test_the_pattern_file_named_by_a_network_file_is_looked_for_beside_it_only(xor, examples, tmp_path):
+    (tmp_path / "xor.net").write_bytes((examples / "xor.net").read_bytes())
+    (tmp_path / "sub").mkdir()
+    net = quorvel.Network(quorvel.read_patterns(str(tmp_path / "xor.net")), type="value")
+    net.train(seed=1)
+    net.save(str(tmp_path / "sub" / "n.qnet"))
+    text = (tmp_path / "sub" / "n.qnet").read_text()
+    assert "pattern-file-name xor.net\n" in text
+    (tmp_path / "sub" / "up.qnet").write_text(text.replace("pattern-file-name xor.net", "pattern-file-name ../xor.net"))
+    with pytest.raises(ValueError, match="not a file name beside it"):
+        quorvel.load_network(str(tmp_path / "sub" / "up.qnet"))
+    with pytest.raises(ValueError, match="xor.net"):
+        quorvel.load_network(str(tmp_path / "sub" / "n.qnet"))  # not beside it
+    same_network(net, quorvel.load_network(str(tmp_path / "sub" / "up.qnet"), net.patterns))
+
+
 INPUTS = "The set of input patterns was:"
 
 
