@@ -176,6 +176,10 @@ def test_epochs_of_one_run(xor):
     net = quorvel.Network(xor, type="value")
     assert net.train(seed=1, epochs=30).epochs == 30
     assert net.train(seed=1).epochs == 412
+    with pytest.raises(ValueError, match="^epochs: Maximum Epochs"):
+        net.train(seed=1, epochs=0)
+    # A refused count leaves the network as its own settings build it.
+    assert net.train(seed=1).epochs == 412
 
 
 def test_two_threads_train_as_one_after_the_other(examples):
