@@ -1,7 +1,8 @@
 // The Explore page's costs: the decision surface of a 2-40-1 network (128 x 128 cells), a live
 // redraw of the error curve of a long run and of the diagram of a large network, and training
 // xor with a printout every epoch through the setup page with the Explore page closed and open
-// on each of its views, side by side in one run.
+// on each of its views, side by side in one run; spirals 2-40-1 and 64-100-10 on 1797 patterns
+// with the page closed and open on each view of the hidden layer.
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2 ./build/bench/explore_bench
 
@@ -151,6 +152,76 @@ void BM_TrainXorPrintEveryEpoch(benchmark::State& bench) {
   QApplication::processEvents();
 }
 BENCHMARK(BM_TrainXorPrintEveryEpoch)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A pattern text of `patterns` patterns of `inputs` inputs in 0..1 and one-of-`classes` targets,
+// from a fixed generator (the digits table's shape without the table).
+std::string OneOfNPatterns(int inputs, int classes, int patterns) {
+  std::string text = std::to_string(classes) + " 2 " + std::to_string(inputs) + " " + std::to_string(patterns) + "\n";
+  std::uint32_t x = 2463534242u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (int p = 0; p < patterns; ++p) {
+    for (int i = 0; i < inputs; ++i) text += std::to_string(next() % 17 / 16.0).substr(0, 6) + ' ';
+    text += '\n';
+  }
+  for (int p = 0; p < patterns; ++p) {
+    for (int c = 0; c < classes; ++c) text += c == p % classes ? "1 " : "0 ";
+    text += '\n';
+  }
+  return text;
+}
+
+// Training through the setup page with a printout every epoch, the Explore page closed (-1) or
+// open on one view (its ViewId): arguments view, then 0 for spirals 2-40-1 (20000 epochs) or 1
+// for 64-100-10 on 1797 patterns (40 epochs). The cost of a view is its time over the closed one's.
+void BM_TrainWithHiddenViews(benchmark::State& bench) {
+  NetworkState s;
+  ScriptedDialogs dialogs;
+  App app(s, dialogs);
+  RegisterAllPages(app);
+  const bool digits = bench.range(1) == 1;
+  if (digits) {
+    if (!ReadPatternText(s, OneOfNPatterns(64, 10, 1797), "digits.net").Ok) std::abort();
+  } else if (!ReadPatternFile(s, QUORVEL_EXAMPLES "/spirals.net").Ok) {
+    std::abort();
+  }
+  s.PatternFileName = digits ? "digits.net" : "spirals.net";
+  s.FreshStart = true;
+  AllocateNetwork(s);
+  auto* setup = qobject_cast<Multilayer*>(app.Open(PageId::Multilayer));
+  const int epochs = digits ? 40 : 20000;
+  setup->findChild<QRadioButton*>("OptionDelta_1")->click();
+  setup->findChild<QLineEdit*>("HiddenUnitsBox")->setText(digits ? "100" : "40");
+  setup->findChild<QLineEdit*>("SweepsBox")->setText(QString::number(epochs));
+  setup->findChild<QLineEdit*>("PrintSweepsBox")->setText("1");
+  setup->findChild<QCheckBox*>("Check1_1")->setChecked(false);
+  const int view = static_cast<int>(bench.range(0));
+  if (view >= 0) {
+    auto* explore = qobject_cast<Explore*>(app.Open(PageId::Explore));
+    explore->resize(1280, 780);
+    explore->ShowView(static_cast<Explore::ViewId>(view));
+  }
+  QApplication::processEvents();
+  auto* start = setup->findChild<QPushButton*>("StartTraining");
+  for (auto _ : bench) {
+    s.Random.SetFixedSeed(11);
+    s.FreshStart = true;
+    start->click();
+    if (s.EpochsDone != epochs) bench.SkipWithError("the run did not train every epoch");
+  }
+  bench.SetItemsProcessed(bench.iterations() * epochs);
+  app.Close(PageId::Explore);
+  app.Close(PageId::Multilayer);
+  QApplication::processEvents();
+}
+BENCHMARK(BM_TrainWithHiddenViews)
+    ->ArgsProduct({{-1, 3, 4, 5, 6}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace quorvel

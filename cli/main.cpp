@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,7 +25,9 @@
 #include "cli/summary.h"
 #include "cli/training_setup.h"
 #include "cli/user_locale.h"
+#include "engine/class_accuracy.h"
 #include "engine/csv.h"
+#include "engine/date_text.h"
 #include "engine/file_size_signal.h"
 #include "engine/network_file.h"
 #include "engine/pattern_file.h"
@@ -32,6 +35,7 @@
 #include "engine/record_responses.h"
 #include "engine/repeated_runs.h"
 #include "engine/results_report.h"
+#include "engine/sha256.h"
 #include "engine/start_values.h"
 #include "engine/training_run.h"
 
@@ -105,6 +109,69 @@ bool FlushOutput() {
   return true;
 }
 
+// Replaces the patterns by those of `path` as the generalisation page reads them (the network
+// kept), records the responses as the post-training menu does and prints the test's figures.
+bool TestOnFile(NetworkState& state, const std::string& path, bool json, const NumberSeparators& separators) {
+  const PatternFileHeadResult head = ReadPatternFileHead(path, path);
+  if (!head) {
+    Complain(head.Message);
+    return false;
+  }
+  if (head.Head.NumOutputs != state.NumOutputs || head.Head.NumInputs != state.NumInputs) {
+    Complain(path + ": New file not input because it does not have the same number of inputs or outputs as the old!");
+    return false;
+  }
+  state.SkipHiddenCount = true;
+  const PatternFileResult read = ReadPatternFile(state, path, path);
+  if (!read) {
+    Complain(read.Message);
+    return false;
+  }
+  if (const std::string notice = LeftoverValuesNotice(read.LeftoverValues); !notice.empty())
+    Complain(path + ": " + notice);
+  state.PatternFileName = std::filesystem::path(path).filename().string();
+  RecordNetworkResponses(state);
+  const ClassAccuracy accuracy = MeasureClassAccuracy(state);
+  Printout p;
+  p.EpochsDone = state.EpochsDone;
+  p.TotalSSE = state.TotalSSE;
+  p.ShowChange = false;
+  p.Hits = state.Hits;
+  p.Misses = state.NumTargetValues - state.Hits;
+  const PrintoutTexts t = FormatPrintout(p, separators);
+  if (json) {
+    std::string j = "{\"test\":" + JsonString(path) + ",\"patterns\":" + std::to_string(state.NumPatterns) +
+                    ",\"total_sse\":" + JsonNumber(p.TotalSSE) + ",\"hits\":" + std::to_string(p.Hits) +
+                    ",\"misses\":" + std::to_string(p.Misses);
+    if (accuracy.Applies) {
+      j += ",\"accuracy\":" + JsonNumber(accuracy.Share()) + ",\"right\":" + std::to_string(accuracy.Right) +
+           ",\"confusion\":[";
+      for (int r = 0; r < accuracy.NumClasses; ++r) {
+        j += r ? ",[" : "[";
+        for (int c = 0; c < accuracy.NumClasses; ++c)
+          j += (c ? "," : "") + std::to_string(accuracy.Confusion[static_cast<std::size_t>(r * accuracy.NumClasses + c)]);
+        j += "]";
+      }
+      j += "]";
+    } else {
+      j += ",\"accuracy\":null";
+    }
+    j += ",\"texts\":[" + JsonString(t.TotalSSE) + "," + JsonString(t.Hits) + "," + JsonString(t.Misses) + "]}\n";
+    std::fputs(j.c_str(), stdout);
+  } else {
+    std::fprintf(stdout, "\nTest: %s\t%s\t%s\t%s", state.PatternFileName.c_str(), t.TotalSSE.c_str(), t.Hits.c_str(),
+                 t.Misses.c_str());
+    if (accuracy.Applies) {
+      std::string percent = JsonNumber(std::round(accuracy.Share() * 10000.0) / 100.0);
+      if (separators.Decimal != ".")
+        if (const std::size_t dot = percent.find('.'); dot != std::string::npos) percent.replace(dot, 1, separators.Decimal);
+      std::fprintf(stdout, "\tAccuracy: %s%% (%d of %d)", percent.c_str(), accuracy.Right, accuracy.Patterns);
+    }
+    std::fputs("\n", stdout);
+  }
+  return true;
+}
+
 // Trains one network: a fresh start from `seed`, or (no seed) the network opened from a file
 // trained on, unless it is to train no epochs. Then writes the chosen files.
 int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> seed, bool train,
@@ -132,8 +199,8 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
     RecordNetworkResponses(state);
     ReportContext context;
     const std::time_t now = std::time(nullptr);
-    context.DateText = o.Date ? *o.Date : DateText(now);
-    context.TimeText = o.Time ? *o.Time : TimeText(now);
+    context.DateText = o.Date ? *o.Date : ReportDateText(now);
+    context.TimeText = o.Time ? *o.Time : ReportTimeText(now);
     context.Separators = separators;
     const ReportWriteResult written = WriteResultsReport(state, *o.ReportFile, o.Sections, context, kToStreams);
     if (!written) Complain(written.Message), status = kTrouble;
@@ -146,6 +213,7 @@ int RunOnce(NetworkState& state, const Options& o, std::optional<std::uint64_t> 
     const NetworkFileResult written = WriteNetworkFile(*o.SaveNetwork, state, patterns);
     if (!written) Complain(written.Message), status = kTrouble;
   }
+  if (o.TestFile && status == kOk && !TestOnFile(state, *o.TestFile, o.Json, separators)) status = kTrouble;
   if (!FlushOutput()) status = kTrouble;
   if (status != kOk) return status;
   if (interrupted) return kInterrupted;
@@ -156,6 +224,14 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
             const NumberSeparators& separators) {
   const int runs = *o.Runs;
   const int jobs = o.Jobs > 0 ? o.Jobs : ProcessorCount();
+  // The pattern file's SHA-256, taken as the runs start, goes into a JSON summary, so that
+  // summaries of another problem under the same file name and counts are not merged.
+  std::optional<std::string> sha;
+  if (o.Json) {
+    std::string why;
+    sha = Sha256OfFile(o.PatternFile, &why);
+    if (!sha) Complain(o.PatternFile + ": its SHA-256 cannot be recorded in the summary: " + why);
+  }
   const bool bar = o.Progress && ::isatty(STDERR_FILENO) != 0;
   std::vector<RepeatedRunOutcome> outcomes;
   std::exception_ptr failure;
@@ -193,10 +269,11 @@ int RunMany(const NetworkState& prototype, const Options& o, std::uint64_t first
   }
   const bool interrupted = gInterrupted.load();
   const RepeatedRunsSummary summary = SummarizeRuns(outcomes);
-  if (o.Json)
-    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted).c_str(), stdout);
-  else
+  if (o.Json) {
+    std::fputs(SummaryJson(summary, outcomes, SettingsText(prototype), interrupted, sha).c_str(), stdout);
+  } else {
     std::fputs(SummaryText(summary, outcomes, separators).c_str(), stdout);
+  }
   if (!FlushOutput()) return kTrouble;
   if (interrupted) return kInterrupted;
   return o.RequireAllHits && summary.ReachedAllHits != summary.Runs ? kNotAllHits : kOk;
@@ -246,9 +323,12 @@ int Merge(const Options& o, const NumberSeparators& separators) {
     Complain(merged.Error);
     return kTrouble;
   }
+  for (const std::string& notice : merged.Notices) Complain("note: " + notice);
   const RepeatedRunsSummary summary = SummarizeRuns(merged.Outcomes);
   if (o.Json)
-    std::fputs(SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted).c_str(), stdout);
+    std::fputs(
+        SummaryJson(summary, merged.Outcomes, merged.Settings, merged.Interrupted, merged.PatternSha256).c_str(),
+        stdout);
   else
     std::fputs(SummaryText(summary, merged.Outcomes, separators).c_str(), stdout);
   if (!FlushOutput()) return kTrouble;
@@ -389,10 +469,16 @@ int Main(int argc, char** argv) {
       Complain(setup.Message);
       return kTrouble;
     }
+    if (!setup.Notice.empty()) Complain(o.PatternFile + ": " + setup.Notice);
   } catch (const std::bad_alloc&) {
     Complain(o.PatternFile + ": out of memory for this network");
     return kTrouble;
   }
+
+  // Allowed, as the setup page allows it, but rarely what was meant.
+  if (state.NumHidden == 0 && !state.DirectConnections)
+    Complain("note: no hidden units and no direct connections: every output depends only on its threshold, "
+             "whatever the inputs");
 
   std::uint64_t seed = 0;
   if (o.Seed) {

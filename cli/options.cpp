@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/json.h"
+#include "cli/option_reader.h"
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0"
@@ -22,7 +23,7 @@ enum Code {
   kType = 256, kHidden, kDirect, kNoDirect, kFixedOrder, kRandomOrder, kFreeze, kNoFreeze, kRate, kHit, kEpochs,
   kNoMaxEpochs, kNoAllHits, kPrint, kWeightMax, kWeightMin, kWeightSign, kThresholdMax, kThresholdMin,
   kThresholdSign, kSeed, kRuns, kJobs, kJson, kRequireAllHits, kReport, kSections, kDate, kTime, kHistory,
-  kNoProgress, kMerge, kSaveNetwork, kLoadNetwork, kEmbedPatterns,
+  kNoProgress, kMerge, kSaveNetwork, kLoadNetwork, kEmbedPatterns, kTest,
 };
 
 const option kLongOptions[] = {
@@ -61,6 +62,7 @@ const option kLongOptions[] = {
     {"save-network", required_argument, nullptr, kSaveNetwork},
     {"load-network", required_argument, nullptr, kLoadNetwork},
     {"embed-patterns", no_argument, nullptr, kEmbedPatterns},
+    {"test", required_argument, nullptr, kTest},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -150,118 +152,90 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     return true;
   };
 
-  optind = 0;  // a fresh scan, also when called more than once
-  opterr = 0;  // this function words its own messages
+  auto no = [&](const std::string& option, const std::string& value, const std::string& why) {
+    bad(option, value, why);
+    return false;
+  };
   std::string text;
-  for (;;) {
-    int longIndex = -1;
-    const int c = getopt_long(argc, argv, ":hV", kLongOptions, &longIndex);
-    if (c == -1) break;
-    if (c >= kType && longIndex >= 0) o.Given.emplace_back(kLongOptions[longIndex].name);
-    if (c == '?') {
-      const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-      if (optopt != 0 && arg.rfind("--", 0) == 0) {
-        // A value given to a long option that takes none: getopt names the option by its code.
-        for (const option* known = kLongOptions; known->name != nullptr; ++known)
-          if (known->val == optopt) {
-            result.Error = std::string("option '--") + known->name + "' doesn't allow an argument";
-            return result;
-          }
+  std::vector<std::string> operands;
+  const bool read = ReadGnuOptions(argc, argv, ":hV", kLongOptions, operands, result.Error, [&](int c, const char* longName) -> bool {
+    if (c >= kType && longName != nullptr) o.Given.emplace_back(longName);
+      switch (c) {
+        case 'h': o.Help = true; break;
+        case 'V': o.Version = true; break;
+        case kType: {
+          const std::string t = Lower(optarg);
+          if (t == "value") o.NetworkType = "Value";
+          else if (t == "intdev" || t == "sigmoid") o.NetworkType = "IntDev";
+          else if (t == "hybrid1") o.NetworkType = "Hybrid1";
+          else if (t == "hybrid2") o.NetworkType = "Hybrid2";
+          else return no("type", optarg, "not one of value, intdev, hybrid1, hybrid2");
+          break;
+        }
+        case kHidden: if (!entry("hidden", text)) return false; o.Hidden = text; break;
+        case kDirect: o.Direct = true; break;
+        case kNoDirect: o.Direct = false; break;
+        case kFixedOrder: o.RandomizeOrder = false; break;
+        case kRandomOrder: o.RandomizeOrder = true; break;
+        case kFreeze: o.FreezeThresholds = true; break;
+        case kNoFreeze: o.FreezeThresholds = false; break;
+        case kRate: if (!entry("rate", text)) return false; o.Rate = text; break;
+        case kHit: if (!entry("hit-criterion", o.HitCriterion)) return false; break;
+        case kEpochs: if (!entry("epochs", o.Epochs)) return false; break;
+        case kNoMaxEpochs: o.StopAtMaxEpochs = false; break;
+        case kNoAllHits: o.StopAtAllHits = false; break;
+        case kPrint: if (!entry("print-interval", o.PrintInterval)) return false; break;
+        case kWeightMax: if (!range("weight-max", o.WeightMax, "Maximum value must be a number.")) return false; break;
+        case kWeightMin: if (!range("weight-min", o.WeightMin, "Minimum value must be a number.")) return false; break;
+        case kWeightSign: if (!sign("weight-sign", o.WeightSign)) return false; break;
+        case kThresholdMax:
+          if (!range("threshold-max", o.ThresholdMax, "Maximum value must be a number.")) return false;
+          break;
+        case kThresholdMin:
+          if (!range("threshold-min", o.ThresholdMin, "Minimum value must be a number.")) return false;
+          break;
+        case kThresholdSign: if (!sign("threshold-sign", o.ThresholdSign)) return false; break;
+        case kSeed:
+          o.Seed = ReadCount<std::uint64_t>(optarg);
+          if (!o.Seed) return no("seed", optarg, "not a whole number from 0 to 18446744073709551615");
+          break;
+        case kRuns:
+          o.Runs = ReadCount<int>(optarg);
+          if (!o.Runs || *o.Runs < 1) return no("runs", optarg, "not a whole number of at least 1");
+          break;
+        case kJobs: {
+          const std::optional<int> j = ReadCount<int>(optarg);
+          if (!j || *j < 1) return no("jobs", optarg, "not a whole number of at least 1");
+          o.Jobs = *j;
+          break;
+        }
+        case kJson: o.Json = true; break;
+        case kRequireAllHits: o.RequireAllHits = true; break;
+        case kReport: o.ReportFile = optarg; break;
+        case kSections: {
+          const std::optional<ReportSections> s = ReadSections(optarg);
+          if (!s) return no("sections", optarg, "not a list of 0-6 or section names, 'all' or 'none'");
+          o.Sections = *s;
+          break;
+        }
+        case kDate: o.Date = optarg; break;
+        case kTime: o.Time = optarg; break;
+        case kHistory: o.HistoryFile = optarg; break;
+        case kNoProgress: o.Progress = false; break;
+        case kMerge: o.Merge = true; break;
+        case kSaveNetwork: o.SaveNetwork = optarg; break;
+        case kLoadNetwork: o.LoadNetwork = optarg; break;
+        case kEmbedPatterns: o.EmbedPatterns = true; break;
+        case kTest: o.TestFile = optarg; break;
+        default: break;
       }
-      if (optopt != 0) {
-        result.Error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
-        return result;
-      }
-      // A prefix of more than one long option is ambiguous rather than unknown.
-      const std::string given = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
-      std::string candidates;
-      for (const option* known = kLongOptions; known->name != nullptr; ++known)
-        if (!given.empty() && std::string_view(known->name).substr(0, given.size()) == given)
-          candidates += std::string(candidates.empty() ? "" : " ") + "'--" + known->name + "'";
-      result.Error = candidates.find(' ') != std::string::npos
-                         ? "option '" + arg + "' is ambiguous; possibilities: " + candidates
-                         : "unrecognized option '" + arg + "'";
-      return result;
-    }
-    if (c == ':') {
-      const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-      result.Error = "option '" + arg + "' requires an argument";
-      return result;
-    }
-    switch (c) {
-      case 'h': o.Help = true; break;
-      case 'V': o.Version = true; break;
-      case kType: {
-        const std::string t = Lower(optarg);
-        if (t == "value") o.NetworkType = "Value";
-        else if (t == "intdev" || t == "sigmoid") o.NetworkType = "IntDev";
-        else if (t == "hybrid1") o.NetworkType = "Hybrid1";
-        else if (t == "hybrid2") o.NetworkType = "Hybrid2";
-        else return bad("type", optarg, "not one of value, intdev, hybrid1, hybrid2");
-        break;
-      }
-      case kHidden: if (!entry("hidden", text)) return result; o.Hidden = text; break;
-      case kDirect: o.Direct = true; break;
-      case kNoDirect: o.Direct = false; break;
-      case kFixedOrder: o.RandomizeOrder = false; break;
-      case kRandomOrder: o.RandomizeOrder = true; break;
-      case kFreeze: o.FreezeThresholds = true; break;
-      case kNoFreeze: o.FreezeThresholds = false; break;
-      case kRate: if (!entry("rate", text)) return result; o.Rate = text; break;
-      case kHit: if (!entry("hit-criterion", o.HitCriterion)) return result; break;
-      case kEpochs: if (!entry("epochs", o.Epochs)) return result; break;
-      case kNoMaxEpochs: o.StopAtMaxEpochs = false; break;
-      case kNoAllHits: o.StopAtAllHits = false; break;
-      case kPrint: if (!entry("print-interval", o.PrintInterval)) return result; break;
-      case kWeightMax: if (!range("weight-max", o.WeightMax, "Maximum value must be a number.")) return result; break;
-      case kWeightMin: if (!range("weight-min", o.WeightMin, "Minimum value must be a number.")) return result; break;
-      case kWeightSign: if (!sign("weight-sign", o.WeightSign)) return result; break;
-      case kThresholdMax:
-        if (!range("threshold-max", o.ThresholdMax, "Maximum value must be a number.")) return result;
-        break;
-      case kThresholdMin:
-        if (!range("threshold-min", o.ThresholdMin, "Minimum value must be a number.")) return result;
-        break;
-      case kThresholdSign: if (!sign("threshold-sign", o.ThresholdSign)) return result; break;
-      case kSeed:
-        o.Seed = ReadCount<std::uint64_t>(optarg);
-        if (!o.Seed) return bad("seed", optarg, "not a whole number from 0 to 18446744073709551615");
-        break;
-      case kRuns:
-        o.Runs = ReadCount<int>(optarg);
-        if (!o.Runs || *o.Runs < 1) return bad("runs", optarg, "not a whole number of at least 1");
-        break;
-      case kJobs: {
-        const std::optional<int> j = ReadCount<int>(optarg);
-        if (!j || *j < 1) return bad("jobs", optarg, "not a whole number of at least 1");
-        o.Jobs = *j;
-        break;
-      }
-      case kJson: o.Json = true; break;
-      case kRequireAllHits: o.RequireAllHits = true; break;
-      case kReport: o.ReportFile = optarg; break;
-      case kSections: {
-        const std::optional<ReportSections> s = ReadSections(optarg);
-        if (!s) return bad("sections", optarg, "not a list of 0-6 or section names, 'all' or 'none'");
-        o.Sections = *s;
-        break;
-      }
-      case kDate: o.Date = optarg; break;
-      case kTime: o.Time = optarg; break;
-      case kHistory: o.HistoryFile = optarg; break;
-      case kNoProgress: o.Progress = false; break;
-      case kMerge: o.Merge = true; break;
-      case kSaveNetwork: o.SaveNetwork = optarg; break;
-      case kLoadNetwork: o.LoadNetwork = optarg; break;
-      case kEmbedPatterns: o.EmbedPatterns = true; break;
-      default: break;
-    }
-  }
+    return true;
+  });
+  if (!read) return result;
   if (o.Help || o.Version) {
     result.Parsed = o;
     return result;
   }
-  std::vector<std::string> operands(argv + optind, argv + argc);
   if (o.Merge) {
     if (operands.empty()) operands.emplace_back("-");
     o.MergeFiles = operands;
@@ -311,6 +285,7 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     return bad("history", *o.HistoryFile, "is the pattern file");
   if (o.ReportFile && o.HistoryFile && same(*o.ReportFile, *o.HistoryFile))
     return bad("history", *o.HistoryFile, "is the report file");
+  if (o.Runs && o.TestFile) return bad("test", *o.TestFile, "cannot be used with --runs (it tests one network)");
   if (o.Runs && (o.ReportFile || o.HistoryFile))
     return bad(o.ReportFile ? "report" : "history", o.ReportFile ? *o.ReportFile : *o.HistoryFile,
                "cannot be used with --runs (it describes one network)");
@@ -381,6 +356,11 @@ Output:
       --date=TEXT            the report's date of analysis (default today, in the locale's form)
       --time=TEXT            the report's time of analysis (default now)
       --history=FILE         write the SSE history as CSV
+      --test=TEST.net        after training, test the network on the patterns of TEST.net
+                             (as the generalisation page's test): total SSE, hits and misses,
+                             and where the targets are classes (one 1 among 0s, or a single
+                             0/1 output) the accuracy, with the confusion table in --json.
+                             --report still describes the training patterns
       --require-all-hits     exit with status 1 unless every run reached all hits
       --merge-summaries      read --runs --json summaries (files, or standard input) and print
                              the summary of all their runs together

@@ -45,6 +45,7 @@ struct Options {
   ReportSections Sections{false, true, true, true, true, false, false};  // the save page's ticks
   std::optional<std::string> Date, Time;   // --date, --time
   std::optional<std::string> HistoryFile;  // --history
+  std::optional<std::string> TestFile;     // --test: after training, test on these patterns
   bool Progress = true;                    // --no-progress clears it
   std::optional<std::string> SaveNetwork;  // --save-network: the network file written after training
   std::optional<std::string> LoadNetwork;  // --load-network: train on from this network file

@@ -60,8 +60,10 @@ std::string SummaryText(const RepeatedRunsSummary& s, const std::vector<Repeated
 }
 
 std::string SummaryJson(const RepeatedRunsSummary& s, const std::vector<RepeatedRunOutcome>& outcomes,
-                        const std::string& settings, bool interrupted) {
+                        const std::string& settings, bool interrupted,
+                        const std::optional<std::string>& patternSha256) {
   std::string j = "{\"settings\":" + JsonString(settings);
+  if (patternSha256) j += ",\"pattern_sha256\":" + JsonString(*patternSha256);
   j += ",\"runs\":" + std::to_string(s.Runs);
   j += ",\"completed\":" + std::to_string(s.Completed);
   j += ",\"interrupted\":" + std::string(interrupted ? "true" : "false");
@@ -96,6 +98,10 @@ MergeResult MergeSummaries(const std::vector<std::pair<std::string, std::string>
   MergeResult merged;
   std::set<std::uint64_t> seen;
   bool haveSettings = false;
+  std::optional<std::string> firstSha;  // the first recorded SHA-256, and where it came from
+  std::string firstShaName;
+  bool everyShaRecorded = true;
+  std::set<std::string> unchecked;  // inputs already named in a notice
   auto fail = [&](const std::string& name, const std::string& why) {
     merged.Error = name + ": " + why;
     return merged;
@@ -115,6 +121,18 @@ MergeResult MergeSummaries(const std::vector<std::pair<std::string, std::string>
       if (settings->Text != merged.Settings)
         return fail(name, "its runs have other settings (\"" + settings->Text + "\", not \"" + merged.Settings +
                               "\")");
+      if (const JsonValue* sha = v.Find("pattern_sha256"); sha != nullptr) {
+        if (sha->Type != JsonValue::Kind::String) return fail(name, "\"pattern_sha256\" is not a text");
+        if (!firstSha) firstSha = sha->Text, firstShaName = name;
+        if (sha->Text != *firstSha)
+          return fail(name, "its runs trained on another pattern file than those of " + firstShaName +
+                                " (SHA-256 " + sha->Text + ", not " + *firstSha + ")");
+      } else {
+        if (unchecked.insert(name).second)
+          merged.Notices.push_back(name + ": records no SHA-256 of its pattern file (written by an older "
+                                          "quorvel-train): whether its runs trained on the same file is not checked");
+        everyShaRecorded = false;
+      }
       if (const JsonValue* i = v.Find("interrupted"); i && i->AsBool().value_or(false)) merged.Interrupted = true;
       for (const JsonValue& o : outcomes->Items) {
         const std::optional<RepeatedRunOutcome> run = ReadOutcome(o);
@@ -125,6 +143,7 @@ MergeResult MergeSummaries(const std::vector<std::pair<std::string, std::string>
       }
     }
   }
+  if (everyShaRecorded) merged.PatternSha256 = firstSha;
   std::sort(merged.Outcomes.begin(), merged.Outcomes.end(),
             [](const RepeatedRunOutcome& a, const RepeatedRunOutcome& b) { return a.Seed < b.Seed; });
   merged.Ok = true;

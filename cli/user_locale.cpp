@@ -14,17 +14,4 @@ NumberSeparators UserSeparators() {
   return separators;
 }
 
-namespace {
-std::string Formatted(std::time_t when, const char* format) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char buffer[128];
-  const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
-}
-}  // namespace
-
-std::string DateText(std::time_t when) { return Formatted(when, "%x"); }
-std::string TimeText(std::time_t when) { return Formatted(when, "%X"); }
-
 }  // namespace quorvel::cli

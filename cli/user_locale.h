@@ -1,8 +1,8 @@
 #pragma once
-// The user's number separators and date and time texts, from the C library's locale (the
-// trainer takes them from Qt's locale; for the usual locales the two agree).
+// The user's number separators, from the C library's locale (the trainer takes them from Qt's
+// locale; for the usual locales the two agree). The report's date and time texts come from
+// engine/date_text.h, for the trainer and this program alike.
 
-#include <ctime>
 #include <string>
 
 #include "engine/number_text.h"
@@ -15,9 +15,5 @@ void UseEnvironmentLocale();
 // Decimal and thousands separators of LC_NUMERIC. A locale without a thousands separator
 // (C, POSIX) gets ",", as Qt's C locale has.
 NumberSeparators UserSeparators();
-
-// The date in the locale's short form (%x) and the time with seconds (%X) of `when`.
-std::string DateText(std::time_t when);
-std::string TimeText(std::time_t when);
 
 }  // namespace quorvel::cli

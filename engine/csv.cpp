@@ -27,7 +27,11 @@ std::string SSEHistoryCsv(const NetworkState& state) {
   std::string csv = "Epoch,Total SSE\r\n";
   for (int k = 1; k <= state.SSEHistoryCount && k <= kMaxHistory; ++k) {
     const SSEEntry& e = state.SSEHistory[static_cast<std::size_t>(k)];
-    csv += CsvNumber(e.Epoch) + "," + CsvNumber(e.SSE) + "\r\n";
+    // Epochs are whole numbers: written as such, never in exponent form.
+    const std::string epoch = std::isfinite(e.Epoch) && e.Epoch == std::floor(e.Epoch) && std::abs(e.Epoch) < 9e15
+                                  ? std::to_string(static_cast<std::int64_t>(e.Epoch))
+                                  : CsvNumber(e.Epoch);
+    csv += epoch + "," + CsvNumber(e.SSE) + "\r\n";
   }
   return csv;
 }

@@ -730,7 +730,7 @@ NetworkFileResult InstallNetwork(NetworkState& state, const NetworkFile& file, c
   state.DirectConnections = n.DirectConnections;
   state.NetworkType.swap(networkType);
   state.NetworkBuiltForPatterns = true;
-  state.NetworkTrainedForPatterns = true;
+  state.NetworkTrainedForPatterns = true;  // a trained network: its report, probes and plots may be made
 
   state.LearningRate = n.LearningRate;
   state.WeightStartMin = n.WeightStartMin;

@@ -161,13 +161,13 @@ struct NetworkState {
   // False from reading a new training file (not a generalisation file) until AllocateNetwork
   // builds the network for it: the network in the tables then belongs to another problem.
   bool NetworkBuiltForPatterns = true;
-  // Name (without its folder) of the network file the current network was opened from; empty
-  // for a network built or trained here. Building a network for a fresh start clears it.
-  std::string NetworkFileName;
   // False from reading a new training file until a training run starts on the network built for
   // it: before that, the tables hold no trained network of this problem (the setup page builds
   // one with zero weights on its load). A generalisation file read after the run keeps it true.
   bool NetworkTrainedForPatterns = true;
+  // Name (without its folder) of the network file the current network was opened from; empty
+  // for a network built or trained here. Building a network for a fresh start clears it.
+  std::string NetworkFileName;
 
   // Settings.
   double LearningRate = 0.0;
@@ -197,6 +197,11 @@ struct NetworkState {
   std::int16_t SSEHistoryCount = 0;
   // Seed of the reseed that drew the start weights of the last fresh start (0 before any).
   std::uint64_t LastStartSeed = 0;
+  // Pattern files read for a new problem (the load-file page counts them), and that count when
+  // the SSE history last began at epoch 0: the history and the weights trained since belong to
+  // the current problem only while both agree.
+  std::uint64_t ProblemsRead = 0;
+  std::uint64_t HistoryProblem = 0;
 
   // The program-wide uniform generator, owned with the state.
   RandomGenerator Random;

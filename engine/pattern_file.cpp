@@ -174,6 +174,32 @@ class ValueScanner {
     return NextSlowly(value);
   }
 
+  // Counts the tokens after the last value taken, whatever they hold, reading to the end.
+  std::size_t CountRest() {
+    std::size_t n = 0;
+    bool midToken = false;  // the bytes in hand continue a token already counted
+    for (;;) {
+      if (midToken) {
+        while (cur_ < safe_ && !IsSeparator(*cur_)) ++cur_;
+        if (cur_ < safe_) midToken = false;
+      }
+      while (cur_ < safe_) {
+        while (cur_ < safe_ && IsSeparator(*cur_)) ++cur_;
+        if (cur_ == safe_) break;
+        ++n;
+        while (cur_ < safe_ && !IsSeparator(*cur_)) ++cur_;
+      }
+      if (eof_) return n;
+      if (!Refill()) return n;
+      if (cur_ == safe_ && !eof_ && cur_ != end_) {
+        // One token fills the whole buffer: count it and let its bytes go.
+        if (!midToken) ++n;
+        midToken = true;
+        cur_ = end_;
+      }
+    }
+  }
+
   // Number of values (tokens) taken so far, the refused one included.
   std::size_t Count() const { return count_; }
 
@@ -384,9 +410,6 @@ bool ReadHead(ValueScanner& reader, std::string_view name, bool skipHidden, Patt
   return true;
 }
 
-// Largest hidden-unit responses table the reader allocates, in doubles (128 MB).
-constexpr std::size_t kMaxHiddenResponseCells = std::size_t{1} << 24;
-
 std::string EndsAfter(std::string_view name, std::size_t count, std::size_t total) {
   return "The pattern file " + Quoted(name) + " ends after " + std::to_string(count) + " of the " +
          std::to_string(total) + " values that its counts announce.";
@@ -420,17 +443,8 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
   if (!ReadHead(reader, name, state.SkipHiddenCount, head, error)) return {false, error};
 
   const std::int32_t numHidden = state.SkipHiddenCount ? state.NumHidden : head.NumHidden;
-  // The hidden-unit responses table is sized by a count, not by values in the file, so a short
-  // file could otherwise demand gigabytes; refuse tables beyond a fixed size instead.
-  const std::size_t responseCells = (static_cast<std::size_t>(head.NumPatterns) + 1) *
-                                    ((static_cast<std::size_t>(std::max(numHidden, 0)) + 8) / 8 * 8);
-  if (responseCells > kMaxHiddenResponseCells) {
-    return {false, "The pattern file " + Quoted(name) + " cannot be read: " +
-                       (state.SkipHiddenCount ? "the current network's " : "its ") + std::to_string(numHidden) +
-                       " hidden units and " + std::to_string(head.NumPatterns) +
-                       " patterns need too large a table of hidden-unit responses (at most " +
-                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
-  }
+  // The hidden-unit responses table is sized by a count, not by values in the file: the memory
+  // check below counts it with the other tables, so a short file cannot demand more than there is.
 
   // A training file is of use only with the network the setup page builds for its counts, so
   // that network counts too; a generalisation file keeps the current one.
@@ -464,12 +478,14 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
     return {false, "The pattern file " + Quoted(name) + " grew while it was being read; please read it again."};
   }
 
+  std::size_t leftover = 0;
   try {
     Matrix inputs(head.NumPatterns, head.NumInputs);
     Matrix targets(head.NumPatterns, head.NumOutputs);
     if (!ReadRows(reader, inputs, head.NumPatterns, head.NumInputs, name, total, error) ||
         !ReadRows(reader, targets, head.NumPatterns, head.NumOutputs, name, total, error))
       return {false, error};
+    leftover = reader.CountRest();
     Matrix outputResponses(head.NumPatterns, head.NumOutputs);
     Matrix hiddenResponses(head.NumPatterns, numHidden);
     std::vector<std::int16_t> order(static_cast<std::size_t>(head.NumPatterns) + 1, 0);
@@ -493,7 +509,9 @@ PatternFileResult ReadPatterns(NetworkState& state, ValueScanner& reader, std::s
     return {false, "The pattern file " + Quoted(name) + " is too large: there is not enough memory to hold its " +
                        std::to_string(needed) + " values."};
   }
-  return {true, {}};
+  PatternFileResult done{true, {}};
+  done.LeftoverValues = leftover;
+  return done;
 }
 
 std::string_view NameOr(std::string_view displayName, const std::string& path) {
@@ -505,6 +523,13 @@ std::string NoMemoryToRead(std::string_view name) {
 }
 
 }  // namespace
+
+std::string LeftoverValuesNotice(std::size_t leftoverValues) {
+  if (leftoverValues == 0) return {};
+  return std::to_string(leftoverValues) + (leftoverValues == 1 ? " value" : " values") +
+         " after the last target " + (leftoverValues == 1 ? "was" : "were") +
+         " not read: is this file laid out one pattern per row? See Import Table...";
+}
 
 PatternFileResult ReadPatternText(NetworkState& state, std::string_view text, std::string_view name,
                                   const PatternFileLimits& limits) {
@@ -543,13 +568,6 @@ PatternFileResult LoadPatternTables(NetworkState& state, std::int32_t numInputs,
                        " output units and " + std::to_string(numPatterns) + " patterns make " +
                        std::to_string(targetCount) + " target values, but at most " +
                        std::to_string(kMaxTargetValues) + " can be counted as hits."};
-  const std::size_t responseCells = (static_cast<std::size_t>(numPatterns) + 1) *
-                                    ((static_cast<std::size_t>(numHidden) + 8) / 8 * 8);
-  if (responseCells > kMaxHiddenResponseCells)
-    return {false, "The patterns " + Quoted(name) + " cannot be used: their " + std::to_string(numHidden) +
-                       " hidden units and " + std::to_string(numPatterns) +
-                       " patterns need too large a table of hidden-unit responses (at most " +
-                       std::to_string(kMaxHiddenResponseCells) + " entries can be held)."};
   const std::uint64_t bytes = PatternTableBytes(numOutputs, numHidden, numInputs, numPatterns) +
                               NetworkTableBytes(numOutputs, numHidden, numInputs);
   if (bytes > limits.MemoryBytes)

@@ -16,8 +16,14 @@ namespace quorvel {
 struct PatternFileResult {
   bool Ok = false;
   std::string Message;  // empty when Ok
+  // Values after the last target, which the reader does not take. Many of them usually mean a
+  // table saved one pattern per row, read as inputs and targets shuffled together.
+  std::size_t LeftoverValues = 0;
   explicit operator bool() const { return Ok; }
 };
+
+// The line that tells the user of values left after the last target; empty when there are none.
+std::string LeftoverValuesNotice(std::size_t leftoverValues);
 
 // The four values at the head of a pattern file, in file order.
 struct PatternFileHead {

@@ -240,6 +240,7 @@ RunEnd RunTraining(NetworkState& state, TrainingObserver& observer, std::int32_t
   if (state.EpochsDone == 0) {
     state.SSEHistoryCount = 1;
     state.SSEHistory[1] = SSEEntry{0.0, MeasureNetwork(state).TotalSSE};
+    state.HistoryProblem = state.ProblemsRead;
   }
 
   // Local state of the run. The counter since the last printout never passes PrintInterval.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/number_text.h"
 #include "engine/pattern_file.h"
 #include "engine/start_values.h"
 #include "engine/training_run.h"
@@ -41,7 +42,9 @@ SetupResult PrepareFreshStart(NetworkState& state, const std::string& path, cons
   const PatternFileResult read = ReadPatternFile(state, path, path);
   if (!read) return Refused(SetupSetting::None, read.Message);
   state.PatternFileName = std::filesystem::path(path).filename().string();
-  return PrepareLoadedFreshStart(state, settings);
+  SetupResult prepared = PrepareLoadedFreshStart(state, settings);
+  if (prepared) prepared.Notice = LeftoverValuesNotice(read.LeftoverValues);
+  return prepared;
 }
 
 SetupResult PrepareLoadedFreshStart(NetworkState& state, const TrainingSettings& settings) {
@@ -60,8 +63,15 @@ SetupResult PrepareLoadedFreshStart(NetworkState& state, const TrainingSettings&
   if (!std::isfinite(settings.ThresholdMax) || !std::isfinite(settings.ThresholdMin))
     return Refused(SetupSetting::ThresholdRange, "the start range must be finite numbers");
 
-  // The load-file page's next-page step and the setup page's load.
+  // The load-file page's next-page step and the setup page's load. Only the network that will
+  // train is built: a hidden-unit count in the settings takes the place of the file's (which may
+  // be far larger) before the layers are sized; one the check below refuses is left to it.
   state.FreshStart = true;
+  if (settings.Hidden) {
+    const NumberResult hidden = TextToNumber(*settings.Hidden, NumberSeparators{".", ","});
+    const WholeNumberResult whole = hidden.Ok() && hidden.Value >= 0 ? ToWholeNumber(hidden.Value) : WholeNumberResult{};
+    if (whole.Ok() && whole.Value <= kMaxCount) state.NumHidden = whole.Value;
+  }
   AllocateNetwork(state);
   state.NetworkType = settings.NetworkType;
   state.RandomizeOrder = settings.RandomizeOrder;

@@ -49,6 +49,9 @@ struct SetupResult {
   bool Ok = false;
   SetupSetting Setting = SetupSetting::None;
   std::string Message;
+  // On success: a line about the pattern file for the user (values left after the last target),
+  // or empty.
+  std::string Notice;
   explicit operator bool() const { return Ok; }
 };
 

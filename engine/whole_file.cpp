@@ -121,11 +121,14 @@ std::optional<WholeFileError> WriteStream(const std::filesystem::path& target, s
 
 // ---- The temporary file and the signals that would leave it behind ------------------------
 
-// One write at a time registers its temporary file for the signal handler: the name is a fixed
-// buffer, set before the handler can see it, so the handler needs nothing but unlink.
-std::mutex gWriteMutex;
-char gTemporaryName[PATH_MAX + 1];
-volatile sig_atomic_t gTemporaryRegistered = 0;
+// Each open write registers its temporary file for the signal handler in a slot of its own: the
+// names are fixed buffers, set before the handler can see them, so the handler needs nothing but
+// unlink. The handlers are installed while at least one slot is taken.
+constexpr std::size_t kSlots = 8;
+std::mutex gRegistryMutex;
+char gTemporaryNames[kSlots][PATH_MAX + 1];
+volatile sig_atomic_t gTemporaryRegistered[kSlots] = {};
+int gGuards = 0;  // slots taken, under gRegistryMutex
 constexpr std::array<int, 3> kEndingSignals{SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[kEndingSignals.size()];
 volatile sig_atomic_t gInstalled[kEndingSignals.size()];
@@ -152,8 +155,11 @@ extern "C" void OnEndingSignal(int signal, siginfo_t* info, void* context) {
   struct sigaction& previous = gPrevious[i];
   const bool handled = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
   if (!handled) {
-    if (gTemporaryRegistered) ::unlink(gTemporaryName);
-    gTemporaryRegistered = 0;
+    for (std::size_t k = 0; k < kSlots; ++k)
+      if (gTemporaryRegistered[k]) {
+        ::unlink(gTemporaryNames[k]);
+        gTemporaryRegistered[k] = 0;
+      }
     ::sigaction(signal, &previous, nullptr);
     gInstalled[i] = 0;
     ::raise(signal);  // delivered, with the old disposition, when this handler returns
@@ -173,40 +179,61 @@ extern "C" void OnEndingSignal(int signal, siginfo_t* info, void* context) {
   errno = savedErrno;
 }
 
+}  // namespace
+
 // Holds the registration of one temporary file while it exists.
 class TemporaryGuard {
  public:
   explicit TemporaryGuard(const std::string& name) {
     if (name.size() > PATH_MAX) return;
-    std::memcpy(gTemporaryName, name.c_str(), name.size() + 1);
+    const std::lock_guard<std::mutex> lock(gRegistryMutex);
+    std::size_t slot = 0;
+    while (slot < kSlots && gTemporaryRegistered[slot]) ++slot;
+    if (slot == kSlots) return;  // more writes open at once than slots: this one is not cleaned up
     sigset_t block, old;
     sigemptyset(&block);
     for (const int s : kEndingSignals) sigaddset(&block, s);
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
-    gTemporaryRegistered = 1;
-    const struct sigaction own = OwnAction();
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-      gInstalled[i] = 0;
-      if (::sigaction(kEndingSignals[i], nullptr, &gPrevious[i]) != 0) continue;
-      if (gPrevious[i].sa_handler == SIG_IGN) continue;  // ignored: it cannot end the write
-      if (::sigaction(kEndingSignals[i], &own, nullptr) == 0) gInstalled[i] = 1;
+    std::memcpy(gTemporaryNames[slot], name.c_str(), name.size() + 1);
+    gTemporaryRegistered[slot] = 1;
+    slot_ = static_cast<int>(slot);
+    if (gGuards++ == 0) {
+      const struct sigaction own = OwnAction();
+      for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        gInstalled[i] = 0;
+        if (::sigaction(kEndingSignals[i], nullptr, &gPrevious[i]) != 0) continue;
+        if (gPrevious[i].sa_handler == SIG_IGN) continue;  // ignored: it cannot end the write
+        if (::sigaction(kEndingSignals[i], &own, nullptr) == 0) gInstalled[i] = 1;
+      }
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-  // Puts back what the program had (or what its handler set meanwhile) and forgets the name.
+  // The temporary file has its final name now (or is gone): nothing to remove on a signal.
+  void Forget() {
+    if (slot_ >= 0) gTemporaryRegistered[slot_] = 0;
+  }
+  // Puts back what the program had (or what its handler set meanwhile) when the last slot is let go.
   ~TemporaryGuard() {
+    if (slot_ < 0) return;
+    const std::lock_guard<std::mutex> lock(gRegistryMutex);
     sigset_t block, old;
     sigemptyset(&block);
     for (const int s : kEndingSignals) sigaddset(&block, s);
     ::pthread_sigmask(SIG_BLOCK, &block, &old);
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-      if (gInstalled[i]) ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
-    gTemporaryRegistered = 0;
+    gTemporaryRegistered[slot_] = 0;
+    if (--gGuards == 0)
+      for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+        if (gInstalled[i]) ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   TemporaryGuard(const TemporaryGuard&) = delete;
   TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+ private:
+  int slot_ = -1;
 };
+
+namespace {
 
 // Creates a new, empty file with a unique name in `folder`; mode 0666 less the umask.
 int CreateTemporary(const std::filesystem::path& folder, std::string& name, int& error) {
@@ -229,68 +256,118 @@ int CreateTemporary(const std::filesystem::path& folder, std::string& name, int&
 
 void SetWholeFileTemporaryHook(void (*hook)()) { gTemporaryHook.store(hook); }
 
-std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes,
-                                             const WholeFileOptions& options) {
+WholeFileWriter::WholeFileWriter() = default;
+
+WholeFileWriter::~WholeFileWriter() { Abandon(); }
+
+void WholeFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  fd_ = -1;
+  temporary_.clear();
+  guard_.reset();
+}
+
+std::optional<WholeFileError> WholeFileWriter::Open(const std::string& path) {
+  Abandon();
   // The system's calls would see the path only up to its first NUL: another file than the one named.
   if (path.find('\0') != std::string::npos) return WholeFileError{"the name cannot be used", "it contains a NUL character"};
   Destination where;
   if (auto refused = Resolve(std::filesystem::path(path), where)) return refused;
-  const std::filesystem::path& target = where.target;
+  target_ = where.target;
   const struct stat& old = where.info;
-
   if (where.exists && S_ISDIR(old.st_mode)) return Error("cannot replace the file", EISDIR);
-  if (where.exists && (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode)) && options.WriteStreamsDirectly)
-    return WriteStream(target, bytes);
   const bool replacing = where.exists && S_ISREG(old.st_mode);
   if (where.exists && !replacing) return WholeFileError{"cannot replace the file", "it is not a regular file"};
   // Renaming over the file standard output or error is open on would cut those writes off.
   if (replacing && IsAnOpenOutput(old))
     return WholeFileError{"cannot replace the file", "it is the file this program's own output goes to"};
+  folder_ = target_.parent_path();
+  if (folder_.empty()) folder_ = ".";
 
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-
-  const std::lock_guard<std::mutex> oneAtATime(gWriteMutex);
   int error = 0;
-  std::string temporary;
-  const int fd = CreateTemporary(folder, temporary, error);
-  if (fd < 0) return Error("cannot create a temporary file in \"" + folder.string() + "\"", error);
+  fd_ = CreateTemporary(folder_, temporary_, error);
+  if (fd_ < 0) {
+    temporary_.clear();
+    return Error("cannot create a temporary file in \"" + folder_.string() + "\"", error);
+  }
   // A signal that ends the program between here and the rename removes the temporary file.
-  const TemporaryGuard guard(temporary);
+  guard_ = std::make_unique<TemporaryGuard>(temporary_);
   if (void (*hook)() = gTemporaryHook.load()) hook();
-
-  auto abandon = [&](std::string step, int code) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return Error(std::move(step), code);
-  };
   if (replacing) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return abandon("cannot set the file's permissions", errno);
+    if (::fchmod(fd_, old.st_mode & 07777) != 0) {
+      error = errno;
+      Abandon();
+      return Error("cannot set the file's permissions", error);
+    }
     // Keep the owner and group too where the system allows it (as a rule only for root).
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       // Not allowed: the new file belongs to whoever saves it, as a newly created file would.
     }
   }
-  if (!WriteAll(fd, bytes, error)) return abandon("cannot write the file", error);
-  if (::fsync(fd) != 0) return abandon("cannot flush the file to disk", errno);
+  return std::nullopt;
+}
+
+std::optional<WholeFileError> WholeFileWriter::Append(std::string_view bytes) {
+  if (fd_ < 0) return WholeFileError{"cannot write the file", "it is not open"};
+  int error = 0;
+  if (!WriteAll(fd_, bytes, error)) {
+    Abandon();
+    return Error("cannot write the file", error);
+  }
+  return std::nullopt;
+}
+
+std::optional<WholeFileError> WholeFileWriter::Finish() {
+  if (fd_ < 0) return WholeFileError{"cannot write the file", "it is not open"};
+  if (::fsync(fd_) != 0) {
+    const int error = errno;
+    Abandon();
+    return Error("cannot flush the file to disk", error);
+  }
+  const int fd = fd_;
+  fd_ = -1;
   if (::close(fd) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
+    const int error = errno;
+    Abandon();
     return Error("cannot close the file", error);
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
+  return std::nullopt;
+}
+
+std::optional<WholeFileError> WholeFileWriter::Commit() {
+  if (fd_ >= 0)
+    if (auto failed = Finish()) return failed;
+  if (temporary_.empty()) return WholeFileError{"cannot replace the file", "nothing was written"};
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    Abandon();
     return Error("cannot replace the file", error);
   }
-  gTemporaryRegistered = 0;  // the name is the target's now
+  if (guard_) guard_->Forget();  // the name is the target's now
+  temporary_.clear();
+  guard_.reset();
   // Make the rename itself durable; the new file is complete and in place whatever this gives.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
   return std::nullopt;
+}
+
+std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes,
+                                             const WholeFileOptions& options) {
+  if (options.WriteStreamsDirectly && path.find('\0') == std::string::npos) {
+    Destination where;
+    if (auto refused = Resolve(std::filesystem::path(path), where)) return refused;
+    if (where.exists && (S_ISFIFO(where.info.st_mode) || S_ISCHR(where.info.st_mode)))
+      return WriteStream(where.target, bytes);
+  }
+  WholeFileWriter writer;
+  if (auto failed = writer.Open(path)) return failed;
+  if (auto failed = writer.Append(bytes)) return failed;
+  return writer.Commit();
 }
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 // are flushed to disk, and the temporary file is renamed over the target only when complete, so a
 // failed write never destroys an older file.
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,35 @@ struct WholeFileOptions {
 // on success.
 std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes,
                                              const WholeFileOptions& options = {});
+
+class TemporaryGuard;
+
+// The same, for a file written piece by piece as it is made: Open, Append as often as needed,
+// then Finish (everything is on disk, the target not yet touched) and Commit (the rename). A
+// writer destroyed or failed before Commit removes its temporary file and leaves the target as
+// it was. Several writers can Finish first and Commit last, so that a set of files is replaced
+// only when every one of them was written. Targets are treated as WriteWholeFile treats them
+// (without WriteStreamsDirectly), signals included.
+class WholeFileWriter {
+ public:
+  WholeFileWriter();
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+  ~WholeFileWriter();
+
+  std::optional<WholeFileError> Open(const std::string& path);
+  std::optional<WholeFileError> Append(std::string_view bytes);
+  std::optional<WholeFileError> Finish();
+  std::optional<WholeFileError> Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  std::string temporary_;
+  std::filesystem::path target_, folder_;
+  std::unique_ptr<TemporaryGuard> guard_;
+};
 
 // For tests: called once the temporary file exists and before anything is written to it (a
 // signal raised here meets the write in progress). Null: nothing is called.

@@ -87,30 +87,20 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
     return;
   }
   const QRectF area = PlotArea(size);
+  // The grid of computed cells, smoothed between their centres (bilinear) at any size.
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(area, image_);
+  painter.restore();
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(area);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  // Each dot in a black and white ring, so that it stands out on any colour of the map.
-  painter.setPen(QPen(Qt::black, 1.0));
-  for (const Dot& d : dots_) {
-    const QPointF at = PixelFor(size, d.X, d.Y);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(at, 5.5, 5.5);
-    painter.setBrush(ActivityColour(d.Target));
-    painter.drawEllipse(at, 3.5, 3.5);
-  }
-  painter.setRenderHint(QPainter::Antialiasing, false);
+  DrawPatternMarkers(painter, size);
   painter.setPen(Qt::black);
-  const SurfaceRequest& r = request_;
   painter.drawText(QRectF(0, 4, size.width(), 22), Qt::AlignCenter,
                    title_ + (heldNote_.isEmpty() ? QString() : QStringLiteral("  (") + heldNote_ + QStringLiteral(")")));
-  painter.drawText(QRectF(area.left() - 30, area.bottom() + 2, 60, 18), Qt::AlignCenter, ExploreNumber(r.XMin));
-  painter.drawText(QRectF(area.right() - 80, area.bottom() + 2, 80, 18), Qt::AlignRight | Qt::AlignVCenter, ExploreNumber(r.XMax));
+  DrawTicks(painter, size);
   painter.drawText(QRectF(area.left(), area.bottom() + 20, area.width(), 20), Qt::AlignCenter, xLabel_);
-  painter.drawText(QRectF(0, area.top() - 8, area.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter, ExploreNumber(r.YMax));
-  painter.drawText(QRectF(0, area.bottom() - 10, area.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter, ExploreNumber(r.YMin));
   painter.save();
   painter.translate(14, area.center().y());
   painter.rotate(-90);
@@ -126,8 +116,77 @@ void DecisionSurface::Render(QPainter& painter, const QSize& size) const {
   painter.drawText(QRectF(bar.right() + 4, bar.top() - 8, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, ExploreNumber(1.0));
   painter.drawText(QRectF(bar.right() + 4, bar.center().y() - 9, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, ExploreNumber(0.5));
   painter.drawText(QRectF(bar.right() + 4, bar.bottom() - 10, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, ExploreNumber(0.0));
-  painter.drawText(QRectF(bar.left() - 20, bar.bottom() + 2, 80, 36), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   QStringLiteral("activity;\ndots: target"));
+  painter.drawText(QRectF(bar.left() - 10, bar.bottom() + 2, 80, 16), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("activity"));
+  // What the markers' shapes say, under the plot's left end.
+  const double legendY = area.bottom() + 30;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  DrawMarker(painter, QPointF(area.left() + 6, legendY), 1.0);
+  DrawMarker(painter, QPointF(area.left() + 78, legendY), 0.0);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(area.left() + 15, legendY - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("target 1"));
+  painter.drawText(QRectF(area.left() + 87, legendY - 8, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("target 0"));
+}
+
+// A pattern's marker: a square for a high target (0.5 or more), a circle for a low one, a
+// diamond where there is no target; filled with the target's colour inside a white and a black
+// outline, so that it stands out on any colour of the surface, its own included.
+void DecisionSurface::DrawMarker(QPainter& painter, QPointF at, double target) {
+  QPainterPath shape;
+  if (!std::isfinite(target)) {
+    shape.moveTo(at + QPointF(0, -7));
+    shape.lineTo(at + QPointF(7, 0));
+    shape.lineTo(at + QPointF(0, 7));
+    shape.lineTo(at + QPointF(-7, 0));
+    shape.closeSubpath();
+  } else if (target >= 0.5) {
+    shape.addRect(QRectF(at - QPointF(5.5, 5.5), QSizeF(11, 11)));
+  } else {
+    shape.addEllipse(at, 5.5, 5.5);
+  }
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::white, 4.0));
+  painter.drawPath(shape);
+  painter.setPen(QPen(Qt::black, 1.3));
+  painter.setBrush(std::isfinite(target) ? ActivityColour(std::clamp(target, 0.0, 1.0)) : kExploreNoActivity);
+  painter.drawPath(shape);
+}
+
+void DecisionSurface::DrawPatternMarkers(QPainter& painter, const QSize& size) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setClipRect(PlotArea(size).adjusted(-9, -9, 9, 9));
+  for (const Dot& d : dots_) DrawMarker(painter, PixelFor(size, d.X, d.Y), d.Target);
+  painter.restore();
+}
+
+std::vector<double> DecisionSurface::Ticks(double low, double high) {
+  std::vector<double> ticks;
+  if (!(high > low)) return ticks;
+  const double step = RoundTickStep((high - low) / 6.0 * (1 - 1e-9));  // five to eight ticks
+  for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1.0)
+    ticks.push_back(std::abs(k) < 0.5 ? 0.0 : k * step);  // never "-0"
+  return ticks;
+}
+
+// Round numbers on both axes (1, 2 or 5 times a power of ten apart), with a short tick each.
+void DecisionSurface::DrawTicks(QPainter& painter, const QSize& size) const {
+  const QRectF area = PlotArea(size);
+  const SurfaceRequest& r = request_;
+  painter.setPen(Qt::black);
+  for (double x : Ticks(r.XMin, r.XMax)) {
+    const double px = PixelFor(size, x, r.YMin).x();
+    painter.drawLine(QPointF(px, area.bottom()), QPointF(px, area.bottom() + 4));
+    painter.drawText(QRectF(px - 40, area.bottom() + 4, 80, 16), Qt::AlignCenter, ExploreNumber(x));
+  }
+  for (double y : Ticks(r.YMin, r.YMax)) {
+    const double py = PixelFor(size, r.XMin, y).y();
+    painter.drawLine(QPointF(area.left() - 4, py), QPointF(area.left(), py));
+    painter.drawText(QRectF(0, py - 9, area.left() - 6, 18), Qt::AlignRight | Qt::AlignVCenter, ExploreNumber(y));
+  }
 }
 
 }  // namespace quorvel

@@ -39,8 +39,14 @@ class DecisionSurface : public ExploreView {
   // The ranges shown (patterns' rectangle plus margin).
   const SurfaceRequest& Request() const { return request_; }
   const std::vector<double>& Cells() const { return cells_; }
+  // The round values an axis from `low` to `high` is labelled at.
+  static std::vector<double> Ticks(double low, double high);
+  // One pattern's marker at `at`, its shape and colour by its target.
+  static void DrawMarker(QPainter& painter, QPointF at, double target);
 
  private:
+  void DrawPatternMarkers(QPainter& painter, const QSize& size) const;
+  void DrawTicks(QPainter& painter, const QSize& size) const;
   struct Dot {
     double X = 0.0, Y = 0.0, Target = 0.0;
   };

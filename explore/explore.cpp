@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,19 +29,26 @@
 #include "explore/explore_export.h"
 #include "explore/explore_runs.h"
 #include "explore/explore_views.h"
+#include "explore/full_screen.h"
+#include "explore/pace.h"
+#include "explore/learned_views.h"
 
 namespace quorvel {
 namespace {
 
 constexpr PageFrame::Design kDesign{Explore::kDesignWidth, Explore::kDesignHeight, 330, 375};
 
+const char* const kNoThreadForRuns =
+    "The system cannot start another thread for the repeated runs: they cannot be trained now. Close "
+    "other programs and try again.";
 const char* const kNoMemoryForRuns =
     "There is not enough memory for a copy of this network on every processor: the repeated runs "
     "cannot be trained.";
 
 const char* const kHelp =
     "Explore shows what the network does: its units and weights, the activity of a unit over two inputs, and "
-    "the error curve. The pictures follow the current weights and update live while the setup page trains. "
+    "the error curve, and what the hidden units learned: their weights, receptive fields, a cluster tree of the "
+    "patterns' hidden activities and a map of them on their principal components. The pictures follow the current weights and update live while the setup page trains. "
     "Nothing here changes the network; the seed setting applies to the next training run.";
 
 template <class W>
@@ -88,6 +96,11 @@ void Explore::BuildControls() {
   tabs_->addTab(diagram_, QStringLiteral("Network Diagram"));
   tabs_->addTab(surface_, QStringLiteral("Decision Surface"));
   tabs_->addTab(curve_, QStringLiteral("Error Curve"));
+  learned_ = new LearnedViews(this);
+  tabs_->addTab(learned_->WeightsPage(), QStringLiteral("Weights"));
+  tabs_->addTab(learned_->FieldsPage(), QStringLiteral("Receptive Fields"));
+  tabs_->addTab(learned_->TreeTab(), QStringLiteral("Cluster Tree"));
+  tabs_->addTab(learned_->MapTab(), QStringLiteral("Components"));
 
   // Repeated runs: its controls above its picture.
   auto* runsPage = new QWidget;
@@ -114,7 +127,7 @@ void Explore::BuildControls() {
   runsView_ = Named(new RepeatedRunsView, "RepeatedRunsView");
   runsBody->addWidget(runsView_, 1);
   auto* stuckColumn = new QVBoxLayout;
-  stuckColumn->addWidget(new QLabel(QStringLiteral("Seeds of the runs that got stuck:")));
+  stuckColumn->addWidget(new QLabel(QStringLiteral("Seeds of the runs that did not\nreach all hits:")));
   stuckSeeds_ = Named(new QListWidget, "StuckSeeds");
   stuckSeeds_->setMaximumWidth(190);
   stuckColumn->addWidget(stuckSeeds_, 1);
@@ -143,12 +156,26 @@ void Explore::BuildControls() {
   xInputBox_ = Named(new QComboBox, "XInputBox");
   yInputBox_ = Named(new QComboBox, "YInputBox");
   logScale_ = Named(new QCheckBox(QStringLiteral("Logarithmic SSE scale")), "LogScale");
+  auto* logEpochs = Named(new QCheckBox(QStringLiteral("Logarithmic epoch scale")), "LogEpochs");
+  logEpochs->setToolTip(QStringLiteral("Drag across the curve to show a range of epochs; double-click shows all"));
   form->addRow(QStringLiteral("Pattern:"), patternBox_);
   form->addRow(QStringLiteral("Unit:"), unitBox_);
   form->addRow(QStringLiteral("Across:"), xInputBox_);
   form->addRow(QStringLiteral("Up:"), yInputBox_);
   form->addRow(logScale_);
+  form->addRow(logEpochs);
+  connect(logEpochs, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmicEpochs);
   side->addWidget(show);
+
+  pace_ = Named(new RunPace, "PaceFrame");
+  pace_->Network = [this]() -> const NetworkState& { return app_.State(); };
+  side->addWidget(pace_);
+  connect(pace_, &RunPace::ShowHeld, this, &Explore::ShowHeld);
+
+  // F11: the view on show, full screen.
+  fullScreen_ = new FullScreenView(this);
+  auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
+  connect(f11, &QShortcut::activated, this, [this] { fullScreen_->Toggle(View(static_cast<ViewId>(tabs_->currentIndex()))); });
 
   auto* takeAway = Named(new QGroupBox(QStringLiteral("Take Away")), "TakeAwayFrame");
   auto* takeColumn = new QVBoxLayout(takeAway);
@@ -156,8 +183,15 @@ void Explore::BuildControls() {
   copyPicture_ = Named(new QPushButton(QStringLiteral("Copy Picture")), "CopyPicture");
   saveHistory_ = Named(new QPushButton(QStringLiteral("Save SSE History As CSV")), "SaveHistory");
   saveResponses_ = Named(new QPushButton(QStringLiteral("Save Recorded Responses As CSV")), "SaveResponses");
+  saveEpochs_ = Named(new QPushButton(QStringLiteral("Save Every Epoch's SSE As CSV")), "SaveEveryEpoch");
+  saveEpochs_->setToolTip(QStringLiteral("The total SSE of every epoch of the runs watched here (past a million "
+                                         "epochs, the lowest and highest of each span of epochs)"));
   savePicture_->setToolTip(QStringLiteral("The picture on show as PNG or SVG"));
-  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveResponses_}) takeColumn->addWidget(b);
+  saveNumbers_ = Named(new QPushButton(QStringLiteral("Save The View's Numbers As CSV")), "SaveNumbers");
+  saveNumbers_->setToolTip(QStringLiteral("The numbers behind the picture on show: a weight table, the tree's merges, "
+                                          "the map's coordinates and shares"));
+  for (QPushButton* b : {savePicture_, copyPicture_, saveHistory_, saveEpochs_, saveResponses_, saveNumbers_})
+    takeColumn->addWidget(b);
   side->addWidget(takeAway);
 
   auto* seed = Named(new QGroupBox(QStringLiteral("Random Seed Of The Next Training Run")), "SeedFrame");
@@ -188,19 +222,23 @@ void Explore::BuildControls() {
   connect(xInputBox_, &QComboBox::currentIndexChanged, this, refresh);
   connect(yInputBox_, &QComboBox::currentIndexChanged, this, refresh);
   connect(logScale_, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmic);
-  connect(savePicture_, &QPushButton::clicked, this, [this] {
-    AskAndSave(QStringLiteral("Save Picture"), QStringLiteral("explore.png"),
-               QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"),
-               [this](const QString& path) { return SavePictureTo(path); });
-  });
+  connect(savePicture_, &QPushButton::clicked, this, &Explore::SavePictureClick);
   connect(copyPicture_, &QPushButton::clicked, this, &Explore::CopyPicture);
   connect(saveHistory_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save SSE History As CSV"), QStringLiteral("sse-history.csv"),
                QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveHistoryTo(path); });
   });
+  connect(saveEpochs_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save Every Epoch's SSE As CSV"), QStringLiteral("sse-every-epoch.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveEveryEpochTo(path); });
+  });
   connect(saveResponses_, &QPushButton::clicked, this, [this] {
     AskAndSave(QStringLiteral("Save Recorded Responses As CSV"), QStringLiteral("responses.csv"),
                QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveResponsesTo(path); });
+  });
+  connect(saveNumbers_, &QPushButton::clicked, this, [this] {
+    AskAndSave(QStringLiteral("Save The View's Numbers As CSV"), QStringLiteral("numbers.csv"),
+               QStringLiteral("CSV table (*.csv)"), [this](const QString& path) { return SaveNumbersTo(path); });
   });
   connect(seedFromClock_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
   connect(seedFixed_, &QRadioButton::clicked, this, &Explore::SeedModeChanged);
@@ -256,6 +294,7 @@ void Explore::FillChoices() {
 bool Explore::Showing() const { return isVisible() && !isMinimized(); }
 
 void Explore::RefreshViews() {
+  ForgetAnotherProblem();
   FillChoices();
   for (bool& s : stale_) s = true;
   RefreshView(static_cast<ViewId>(tabs_->currentIndex()));
@@ -264,9 +303,9 @@ void Explore::RefreshViews() {
 void Explore::RefreshView(ViewId id) {
   if (!Showing()) return;
   const int index = static_cast<int>(id);
-  if (index < 0 || index > 3 || !stale_[index]) return;
+  if (index < 0 || index >= kViewCount || !stale_[index]) return;
   stale_[index] = false;
-  const NetworkState& s = app_.State();
+  const NetworkState& s = Shown();
   switch (id) {
     case ViewId::Diagram:
       ++computeCount_;
@@ -281,11 +320,36 @@ void Explore::RefreshView(ViewId id) {
     }
     case ViewId::Curve:
       ++computeCount_;
-      curve_->Refresh(s);
+      if (OfAnotherProblem()) curve_->Clear();
+      else curve_->Refresh(s);
+      break;
+    case ViewId::Weights:
+    case ViewId::Fields:
+    case ViewId::Tree:
+    case ViewId::Map:
+      ++computeCount_;
+      learned_->Refresh(static_cast<LearnedViews::Which>(index - static_cast<int>(ViewId::Weights)), s, *view_, running_,
+                        app_.PatternFilePath());
       break;
     case ViewId::Runs:
       break;
   }
+  if (fullScreen_->isVisible()) fullScreen_->update();
+}
+
+const NetworkState& Explore::Shown() const {
+  const NetworkState* stepped = pace_->Stepped();
+  return stepped != nullptr ? *stepped : app_.State();
+}
+
+// The run waits at an epoch, or a pattern was stepped: every view shows the network as it is now.
+void Explore::ShowHeld() {
+  if (!Showing()) return;
+  const ViewId current = static_cast<ViewId>(tabs_->currentIndex());
+  for (bool& s : stale_) s = true;
+  RefreshView(current);
+  View(current)->repaint();
+  sinceLive_.start();
 }
 
 void Explore::showEvent(QShowEvent* event) {
@@ -307,6 +371,10 @@ ExploreView* Explore::View(ViewId view) const {
     case ViewId::Diagram: return diagram_;
     case ViewId::Surface: return surface_;
     case ViewId::Curve: return curve_;
+    case ViewId::Weights: return learned_->Weights();
+    case ViewId::Fields: return learned_->Fields();
+    case ViewId::Tree: return learned_->Tree();
+    case ViewId::Map: return learned_->Map();
     case ViewId::Runs: return runsView_;
   }
   return diagram_;
@@ -316,7 +384,11 @@ ExploreView* Explore::View(ViewId view) const {
 
 void Explore::WatchRunStarted() {
   SetRunInProgress(true);
+  pace_->RunStarted();
   curve_->RunStarted();
+  // The run sets a fresh start's epochs to 0 after this.
+  const NetworkState& state = app_.State();
+  curve_->Record().RunStarts(state.FreshStart ? 0 : state.EpochsDone);
   // The first live redraw comes one interval into the run; the pictures until then are those
   // of the network before it.
   sinceLive_.start();
@@ -345,8 +417,17 @@ void Explore::WatchRedraw() {
   sinceLive_.start();
 }
 
+void Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
+  curve_->Record().Add(epochsDone, totalSSE);
+  pace_->EpochDone(epochsDone);
+}
+
+// A hidden or closed page holds nothing up: the run goes on at full pace.
+int Explore::WatchHold() { return Showing() ? pace_->Hold() : 0; }
+
 void Explore::WatchRunEnded(const Printout&, bool stoppedByUser) {
   SetRunInProgress(false);
+  pace_->RunEnded();
   curve_->RunEnded(stoppedByUser);
   if (!Showing()) return;
   ShowSeed();
@@ -364,14 +445,18 @@ bool Explore::AcceptsInputDuringRun(const QObject* target) const {
   if (target->isWindowType()) {
     for (const QWidget* top : QApplication::topLevelWidgets())
       if (top->windowHandle() == target) return AcceptsInputDuringRun(top);
+    return false;
   }
+  // The page's key shortcuts.
+  for (const QObject* o = target->parent(); o != nullptr; o = o->parent())
+    if (o == this) return true;
   return false;
 }
 
 // Nothing that saves through a dialog, trains or changes the seed is usable during a run.
 void Explore::SetRunInProgress(bool running) {
   running_ = running;
-  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveResponses_, seedFromClock_,
+  for (QWidget* w : std::initializer_list<QWidget*>{savePicture_, saveHistory_, saveEpochs_, saveResponses_, saveNumbers_, seedFromClock_,
                                                     seedFixed_, seedBox_, loadSeed_})
     w->setEnabled(!running);
   trainRuns_->setEnabled(!running && !batch_->Running());
@@ -411,45 +496,6 @@ void Explore::SeedModeChanged() {
   s.Random.SetFixedSeed(*seed);
 }
 
-// --- Take away -------------------------------------------------------------------------------
-
-bool Explore::SaveFile(const QString& path, const QString& title, const std::function<std::optional<QString>()>& save) {
-  const std::optional<QString> failure = save();
-  if (failure) app_.Ui().Message(this, *failure, title, MessageIcon::Exclamation);
-  (void)path;
-  return !failure;
-}
-
-void Explore::AskAndSave(const QString& caption, const QString& suggested, const QString& filter,
-                         const std::function<bool(const QString&)>& save) {
-  if (running_) return;
-  const QString path = AskFileName ? AskFileName(caption, suggested, filter) : QString();
-  if (!path.isEmpty()) save(path);
-}
-
-bool Explore::SavePictureTo(const QString& path) {
-  ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
-  return SaveFile(path, QStringLiteral("Save Picture"), [&] { return SavePicture(*view, path); });
-}
-
-void Explore::CopyPicture() {
-  QApplication::clipboard()->setImage(View(static_cast<ViewId>(tabs_->currentIndex()))->Picture());
-}
-
-bool Explore::SaveHistoryTo(const QString& path) {
-  const QByteArray csv = QByteArray::fromStdString(SSEHistoryCsv(app_.State()));
-  return SaveFile(path, QStringLiteral("Save SSE History"), [&] {
-    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
-  });
-}
-
-bool Explore::SaveResponsesTo(const QString& path) {
-  const QByteArray csv = ResponsesCsv(app_.State());
-  return SaveFile(path, QStringLiteral("Save Recorded Responses"), [&] {
-    return WriteWholeFile(path, [&](QIODevice& d) { return d.write(csv) == csv.size(); });
-  });
-}
-
 // --- Repeated runs ---------------------------------------------------------------------------
 
 void Explore::TrainRunsClick() {
@@ -483,6 +529,8 @@ void Explore::TrainRunsClick() {
   }
   const std::optional<std::uint64_t> fixed = app_.State().Random.FixedSeed();
   const std::uint64_t firstSeed = fixed ? *fixed : RandomGenerator::ClockSeed();
+  runsProblem_ = app_.State().ProblemsRead;
+  runsView_->SetEpochLimit(prototype->StopAtMaxEpochs ? prototype->MaxEpochs : 0);
   stuckSeeds_->clear();
   runsView_->SetOutcomes({});
   runsProgress_->setRange(0, runsBox_->value());
@@ -495,8 +543,9 @@ void Explore::TrainRunsClick() {
 void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
   if (const std::string& failure = batch_->Failure(); !failure.empty())
     app_.Ui().Message(this,
-                      failure == "memory" ? QString::fromLatin1(kNoMemoryForRuns)
-                                          : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
+                      failure == "memory"    ? QString::fromLatin1(kNoMemoryForRuns)
+                      : failure == "threads" ? QString::fromLatin1(kNoThreadForRuns)
+                                             : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
   runsView_->SetOutcomes(outcomes);
   for (const RepeatedRunOutcome& o : outcomes)

@@ -13,6 +13,7 @@
 #include "frame/page.h"
 #include "explore/explore_host.h"
 #include "explore/explore_watch.h"
+#include "explore/picture_export.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,9 +31,12 @@ namespace quorvel {
 class DecisionSurface;
 class ErrorCurve;
 class ExploreView;
+class LearnedViews;
 class NetworkDiagram;
 class RepeatedRunsBatch;
 class RepeatedRunsView;
+class RunPace;
+class FullScreenView;
 struct RepeatedRunOutcome;
 
 class Explore : public Page, public RunWatcher {
@@ -46,7 +50,8 @@ class Explore : public Page, public RunWatcher {
   // Longest time between two live redraws, however costly a redraw is.
   static constexpr int kSlowestLiveIntervalMs = 500;
   // The views, in the order of their tabs.
-  enum class ViewId { Diagram, Surface, Curve, Runs };
+  enum class ViewId { Diagram, Surface, Curve, Weights, Fields, Tree, Map, Runs };
+  static constexpr int kViewCount = 8;
 
   explicit Explore(ExploreHost& host, QWidget* parent = nullptr);
   ~Explore() override;
@@ -54,6 +59,9 @@ class Explore : public Page, public RunWatcher {
   // Asks for the name of a file to save; returns an empty name when the user cancels. By
   // default a file dialog; tests replace it.
   std::function<QString(const QString& caption, const QString& suggestedName, const QString& filter)> AskFileName;
+
+  // How Save Picture asks for the file, its type and the picture's size; tests replace it.
+  PictureQuestions Pictures;
 
   // Brings every view up to date with the state (only the view on show is computed).
   void RefreshViews();
@@ -68,17 +76,30 @@ class Explore : public Page, public RunWatcher {
   ErrorCurve* Curve() const { return curve_; }
   RepeatedRunsView* Runs() const { return runsView_; }
   RepeatedRunsBatch* Batch() const { return batch_; }
+  RunPace* Pace() const { return pace_; }
+  // The window F11 shows the view on show in, full screen.
+  FullScreenView* FullScreen() const { return fullScreen_; }
+  // The weight diagram, receptive fields, cluster tree and components map.
+  LearnedViews* Learned() const { return learned_; }
 
   // The take-away actions on the view on show, to the given file (the buttons ask for it).
   bool SavePictureTo(const QString& path);
+  // The view on show as a picture of that type and size (SVG: the view's own size).
+  bool SavePictureAs(const QString& path, PictureType type, const QSize& size);
+  void SavePictureClick();
   void CopyPicture();
   bool SaveHistoryTo(const QString& path);
   bool SaveResponsesTo(const QString& path);
+  bool SaveEveryEpochTo(const QString& path);
+  // The numbers of the view on show as CSV (false, saying so, when it has none).
+  bool SaveNumbersTo(const QString& path);
 
   // RunWatcher.
   void WatchRunStarted() override;
   void WatchPrintout(const Printout& printout) override;
   void WatchRedraw() override;
+  void WatchEpoch(std::int32_t epochsDone, double totalSSE) override;
+  int WatchHold() override;
   void WatchRunEnded(const Printout& final, bool stoppedByUser) override;
   bool AcceptsInputDuringRun(const QObject* target) const override;
 
@@ -89,6 +110,12 @@ class Explore : public Page, public RunWatcher {
 
  private:
   void BuildControls();
+  // The network the views show: the run's, or the copy that Step Pattern trains.
+  const NetworkState& Shown() const;
+  void ShowHeld();
+  // Whether the state's history and trained weights are of a problem read before the current one.
+  bool OfAnotherProblem() const;
+  void ForgetAnotherProblem();
   void FillChoices();
   void RefreshView(ViewId view);
   bool Showing() const;
@@ -118,6 +145,9 @@ class Explore : public Page, public RunWatcher {
   QPushButton* copyPicture_ = nullptr;
   QPushButton* saveHistory_ = nullptr;
   QPushButton* saveResponses_ = nullptr;
+  QPushButton* saveEpochs_ = nullptr;
+  QPushButton* saveNumbers_ = nullptr;
+  LearnedViews* learned_ = nullptr;
   QRadioButton* seedFromClock_ = nullptr;
   QRadioButton* seedFixed_ = nullptr;
   QLineEdit* seedBox_ = nullptr;
@@ -129,11 +159,15 @@ class Explore : public Page, public RunWatcher {
   QListWidget* stuckSeeds_ = nullptr;
   QPushButton* loadSeed_ = nullptr;
   RepeatedRunsBatch* batch_ = nullptr;
+  RunPace* pace_ = nullptr;
+  FullScreenView* fullScreen_ = nullptr;
+  // The problem the repeated runs on show were trained on.
+  std::uint64_t runsProblem_ = 0;
 
   std::unique_ptr<class NetworkView> view_;
   bool running_ = false;
   bool filling_ = false;
-  bool stale_[4] = {true, true, true, true};
+  bool stale_[kViewCount] = {true, true, true, true, true, true, true, true};
   int computeCount_ = 0;
   QElapsedTimer sinceLive_;
   // Time between live redraws: at least kLiveIntervalMs, and long enough that computing and

@@ -13,16 +13,18 @@ namespace quorvel {
 
 QString CsvField(const QString& text) { return QString::fromStdString(quorvel::CsvField(text.toStdString())); }
 
-namespace {
-
 // Rows end in CRLF, as RFC 4180 writes them.
-void AddRow(QByteArray& csv, const QStringList& fields) {
+void AddCsvRow(QByteArray& csv, const QStringList& fields) {
   QStringList quoted;
   for (const QString& f : fields) quoted << CsvField(f);
   csv += quoted.join(QLatin1Char(',')).toUtf8();
   csv += "\r\n";
 }
 
+QString CsvNumberText(double value) { return QString::fromStdString(CsvNumber(value)); }
+
+namespace {
+void AddRow(QByteArray& csv, const QStringList& fields) { AddCsvRow(csv, fields); }
 }  // namespace
 
 QByteArray ResponsesCsv(const NetworkState& state) {
@@ -78,7 +80,7 @@ std::optional<QString> SavePicture(const ExploreView& view, const QString& path)
     QPainter painter;
     if (!painter.begin(&generator)) return false;
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    view.Render(painter, size);
+    view.RenderPicture(painter, size);
     return painter.end();
   });
 }

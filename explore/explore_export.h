@@ -17,6 +17,11 @@ class ExploreView;
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a quote, CR or LF.
 QString CsvField(const QString& text);
 
+// Adds one row of fields to a CSV table, each quoted where it must be, ending in CRLF.
+void AddCsvRow(QByteArray& csv, const QStringList& fields);
+// A number as the tables write it: shortest text that reads back exactly, decimal point.
+QString CsvNumberText(double value);
+
 // The recorded responses: one row per pattern with its inputs, targets, the recorded output
 // activities and the recorded hidden activities.
 QByteArray ResponsesCsv(const NetworkState& state);

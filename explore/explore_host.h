@@ -3,6 +3,7 @@
 // and the setup page's entries. The pages give it this interface, so the Explore page never
 // reaches into another page's widgets.
 
+#include <QString>
 #include <optional>
 
 #include "engine/network_state.h"
@@ -21,6 +22,9 @@ class ExploreHost {
   // The setup entries as the user left them on the setup page, or nullopt when that page is not
   // open (repeated runs train with them).
   virtual std::optional<TrainingEntries> SetupEntries() const = 0;
+  // The full name of the pattern file last read, or empty (the receptive fields read the
+  // table-import summary beside it).
+  virtual QString PatternFilePath() const { return {}; }
 };
 
 }  // namespace quorvel

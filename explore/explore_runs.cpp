@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <thread>
+
+#include "engine/thread_start.h"
 
 namespace quorvel {
 
@@ -20,8 +24,9 @@ void RepeatedRunsView::SetOutcomes(std::vector<RepeatedRunOutcome> outcomes) {
 
 std::vector<int> RepeatedRunsView::Histogram(std::vector<double>* upperEdges) const {
   std::vector<int> bins(kBins, 0);
-  const double largest = std::max<double>(summary_.EpochsLargest, 1.0);
-  const double width = std::ceil(largest / kBins);
+  // Bins of whole epochs up to the largest run, or exact shares of the epoch limit.
+  const double width = limit_ > 0 ? static_cast<double>(limit_) / kBins
+                                  : std::ceil(std::max<double>(summary_.EpochsLargest, 1.0) / kBins);
   for (const RepeatedRunOutcome& o : outcomes_) {
     if (!o.Completed || !o.ReachedAllHits) continue;
     const int bin = std::clamp(static_cast<int>(std::ceil(o.Epochs / width)) - 1, 0, kBins - 1);
@@ -55,8 +60,13 @@ QStringList RepeatedRunsView::SummaryLines() const {
     lines << QStringLiteral("Final total SSE: median %1, from %2 to %3.")
                  .arg(locale.toString(s.SSEMedian, 'g', 4), locale.toString(s.SSESmallest, 'g', 4),
                       locale.toString(s.SSELargest, 'g', 4));
-  lines << (s.StuckSeeds.empty() ? QStringLiteral("No run got stuck.")
-                                 : QStringLiteral("%1 runs got stuck; their seeds are listed beside.").arg(s.StuckSeeds.size()));
+  // A run that ends at the epoch limit without all hits may still have been learning: it did not
+  // reach them in time, which is not the same as stuck.
+  const QString within = limit_ > 0 ? QStringLiteral(" within %1 epochs").arg(locale.toString(limit_)) : QString();
+  lines << (s.StuckSeeds.empty() ? QStringLiteral("Every completed run reached all hits.")
+                                 : QStringLiteral("%1 runs did not reach all hits%2; their seeds are listed beside.")
+                                       .arg(s.StuckSeeds.size())
+                                       .arg(within));
   return lines;
 }
 
@@ -131,7 +141,7 @@ void RepeatedRunsBatch::Start(std::unique_ptr<NetworkState> prototype, int runs,
   running_ = true;
   outcomes_.clear();
   failure_.clear();
-  worker_ = std::thread([this, runs, firstSeed] {
+  std::optional<std::thread> worker = TryStartThread([this, runs, firstSeed] {
     // A failure (no memory for a copy of the network on every thread) ends the batch with no
     // outcomes and its reason, which the page shows; it must not end the program.
     try {
@@ -145,6 +155,14 @@ void RepeatedRunsBatch::Start(std::unique_ptr<NetworkState> prototype, int runs,
     }
     workerDone_ = true;
   });
+  if (worker) {
+    worker_ = std::move(*worker);
+  } else {
+    // The system gives no thread (a limit on threads, or no room for a stack): the batch ends at
+    // the first poll with its reason, and the page says why.
+    failure_ = "threads";
+    workerDone_ = true;
+  }
   poll_.start();
 }
 

@@ -24,6 +24,9 @@ class RepeatedRunsView : public ExploreView {
 
   explicit RepeatedRunsView(QWidget* parent = nullptr);
   void SetOutcomes(std::vector<RepeatedRunOutcome> outcomes);
+  // The epoch limit of the runs (0: none): the histogram's epoch axis runs from 0 to it, so the
+  // pictures of two batches with one limit compare side by side.
+  void SetEpochLimit(std::int32_t limit) { limit_ = limit; }
   const std::vector<RepeatedRunOutcome>& Outcomes() const { return outcomes_; }
   const RepeatedRunsSummary& Summary() const { return summary_; }
   // Runs that reached all hits in each bar, and the largest epoch count each bar holds.
@@ -35,6 +38,7 @@ class RepeatedRunsView : public ExploreView {
  private:
   std::vector<RepeatedRunOutcome> outcomes_;
   RepeatedRunsSummary summary_;
+  std::int32_t limit_ = 0;
 };
 
 // A batch of runs on a worker thread, polled from the user-interface thread.
@@ -52,7 +56,8 @@ class RepeatedRunsBatch : public QObject {
   int Runs() const { return runs_; }
   // Waits for the batch to end (for tests; the page polls instead).
   void Wait();
-  // Why the last batch failed ("memory": no memory for its copies), or empty; read it on Done.
+  // Why the last batch failed ("memory": no memory for its copies; "threads": no thread could be
+  // started for it), or empty; read it on Done.
   const std::string& Failure() const { return failure_; }
 
  signals:

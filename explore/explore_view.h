@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <vector>
+
+#include "engine/network_state.h"
 
 class QPainter;
 
@@ -26,16 +30,29 @@ class ExploreView : public QWidget {
   QSize PictureSize() const;
   // The picture as an image of PictureSize(), on white.
   QImage Picture() const;
+  // Render, or the message in place of the picture while the view is cleared.
+  void RenderPicture(QPainter& painter, const QSize& size) const;
+  // Shows `message` instead of the picture until Uncleared (the view's numbers are of a network
+  // that is no longer the current one).
+  void ClearWith(const QString& message);
+  void Uncleared();
+  bool Cleared() const { return !clearedMessage_.isEmpty(); }
+  // The numbers behind the picture as a CSV table (header row, RFC 4180); empty when the view
+  // has no table of its own.
+  virtual QByteArray NumbersCsv() const { return {}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString clearedMessage_;
 };
 
 // Colours shared by the views: activities 0..1 from blue through white to orange.
 QColor ActivityColour(double activity);
 // The same as a pixel value, from a table of 1024 steps (for colour maps of many cells).
 QRgb ActivityPixel(double activity);
-// Connection colours: positive weights orange, negative ones blue.
+// Connection colours: positive weights orange, negative ones blue, zero (and no number) grey.
 QColor WeightColour(double weight);
 
 // The colours of activity 0 (and of negative weights), activity 1 (positive weights), and of no
@@ -52,6 +69,21 @@ QColor Blend(QColor a, QColor b, double t);
 void DrawViewMessage(QPainter& painter, const QSize& size, const QString& text);
 // The text shown while there is no network.
 QString NoNetworkText();
+// Colours of patterns by their targets: by class (the output that is 1) for one-of-N targets, by
+// the target's value for one output, by the distinct target vectors when there are few of them.
+struct TargetColours {
+  std::vector<QColor> ByPattern;  // index = pattern number (slot 0 unused)
+  QStringList Names;              // the legend: what each colour means
+  std::vector<QColor> Colours;
+};
+TargetColours ColoursByTarget(const NetworkState& state);
+// Ten colours that tell classes apart.
+QColor ClassColour(int index);
+// A symmetric colour scale: -1 blue, 0 white, +1 orange (beyond, the ends).
+QRgb SignedPixel(double value);
+// The colour legend of a symmetric scale from -largest to +largest, in `rect`.
+void DrawSignedLegend(QPainter& painter, const QRectF& rect, double largest);
+
 // The tick spacing for about `raw` per tick: the next of 1, 2 or 5 times a power of ten.
 double RoundTickStep(double raw);
 

@@ -153,6 +153,27 @@ void NetworkDiagram::Layout(const QSize& size) const {
   }
 }
 
+// Each unit drawn as a shape carries its number beside it (inputs on the left, the others on
+// the right), so that "hidden unit 7" can be found; blocks of cells are numbered by their tool tip.
+void NetworkDiagram::DrawUnitNumbers(QPainter& painter) const {
+  painter.save();
+  QFont small = painter.font();
+  small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 7.0);
+  painter.setFont(small);
+  painter.setPen(QColor(60, 60, 60));
+  for (const Unit& u : units_) {
+    if (DrawnAsCells(u.Layer) || u.Place.height() < 8) continue;
+    const QString number = QString::number(u.Number);
+    if (u.Layer == LayerId::Input)
+      painter.drawText(QRectF(u.Place.left() - 34, u.Place.top(), 30, u.Place.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       number);
+    else
+      painter.drawText(QRectF(u.Place.right() + 4, u.Place.top(), 30, u.Place.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       number);
+  }
+  painter.restore();
+}
+
 void NetworkDiagram::resizeEvent(QResizeEvent* event) {
   laidOut_ = QSize();
   ExploreView::resizeEvent(event);
@@ -207,6 +228,7 @@ void NetworkDiagram::Render(QPainter& painter, const QSize& size) const {
       painter.drawEllipse(u.Place);
     }
   }
+  DrawUnitNumbers(painter);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::black);
   QFont f = painter.font();
@@ -223,8 +245,9 @@ void NetworkDiagram::Render(QPainter& painter, const QSize& size) const {
   f.setBold(false);
   painter.setFont(f);
   painter.drawText(QRectF(6, size.height() - 40, size.width() - 12, 38), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                   patternName_ + QStringLiteral(".  Circle: sigmoid unit; diamond: value unit.  Orange: positive "
-                                                 "weight or high activity; blue: negative or low."));
+                   patternName_ + QStringLiteral(".  Square: input unit; circle: sigmoid unit; diamond: value unit.  "
+                                                 "Orange: positive weight or high activity; blue: negative or low; "
+                                                 "grey: zero weight."));
 }
 
 QString NetworkDiagram::ToolTipAt(QPointF point) const {

@@ -67,6 +67,7 @@ class NetworkDiagram : public ExploreView {
 
  private:
   int LayerSize(LayerId layer) const;
+  void DrawUnitNumbers(QPainter& painter) const;
   mutable std::vector<Unit> units_;
   mutable std::vector<Connection> connections_;
   // Scratch of Refresh, kept so that live redraws do not allocate: every connection by its

@@ -19,6 +19,15 @@
 
 namespace {
 
+// The memory the reader may use: the fuzzer's own limit (libFuzzer stops at 2 GB of memory) with
+// room for its copies of the state, as a process limit would tell the reader.
+quorvel::PatternFileLimits FuzzLimits() {
+  quorvel::PatternFileLimits limits;
+  limits.MemoryBytes = std::uint64_t{256} << 20;
+  return limits;
+}
+
+
 using quorvel::Matrix;
 using quorvel::NetworkState;
 
@@ -68,7 +77,7 @@ NetworkState HoldingAFile() {
 void ReadInto(NetworkState s, std::string_view text, bool skipHidden) {
   s.SkipHiddenCount = skipHidden;
   const NetworkState before = s;
-  const quorvel::PatternFileResult r = quorvel::ReadPatternText(s, text, "fuzz.net");
+  const quorvel::PatternFileResult r = quorvel::ReadPatternText(s, text, "fuzz.net", FuzzLimits());
   if (!r.Ok) {
     Check(!r.Message.empty());
     Check(r.Message.find("\"fuzz.net\"") != std::string::npos);
@@ -103,8 +112,8 @@ void ReadAsFile(NetworkState s, std::string_view text, bool skipHidden) {
   Check(pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
   s.SkipHiddenCount = skipHidden;
   NetworkState whole = s;
-  const quorvel::PatternFileResult expected = quorvel::ReadPatternText(whole, text, "fuzz.net");
-  quorvel::PatternFileLimits limits;
+  const quorvel::PatternFileResult expected = quorvel::ReadPatternText(whole, text, "fuzz.net", FuzzLimits());
+  quorvel::PatternFileLimits limits = FuzzLimits();
   limits.ChunkBytes = 32 + text.size() % 61;
   const quorvel::PatternFileResult got = quorvel::ReadPatternFile(s, path, "fuzz.net", limits);
   Check(got.Ok == expected.Ok && got.Message == expected.Message);

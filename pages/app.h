@@ -27,8 +27,9 @@ enum class PageId {
   PlotSSEdata,
   JitterPlot,
   Explore,  // ours: the network drawn, its decision surface, the error curve, repeated runs
+  ImportTable,  // ours: a table from a spreadsheet made into pattern files
 };
-inline constexpr int kPageCount = 11;
+inline constexpr int kPageCount = 12;
 
 class App : public QObject, public ExploreHost {
   Q_OBJECT
@@ -41,6 +42,9 @@ class App : public QObject, public ExploreHost {
   Dialogs& Ui() override { return dialogs_; }
   // The setup page's entries, or nullopt when it is not open (for the Explore page).
   std::optional<TrainingEntries> SetupEntries() const override;
+  QString PatternFilePath() const override { return patternFilePath_; }
+  // The load page records the full name of each pattern file it read.
+  void SetPatternFilePath(const QString& path) { patternFilePath_ = path; }
   // The print seam: the real printer unless a test installed another with SetPrinting.
   Printing& Printer() { return printing_ ? *printing_ : defaultPrinting_; }
   void SetPrinting(Printing* printing) { printing_ = printing; }
@@ -72,6 +76,7 @@ class App : public QObject, public ExploreHost {
   Dialogs& dialogs_;
   QtPrinting defaultPrinting_;
   Printing* printing_ = nullptr;
+  QString patternFilePath_;
   std::array<Factory, kPageCount> factories_;
   std::array<QPointer<QWidget>, kPageCount> pages_;
 };

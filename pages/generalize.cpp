@@ -1,10 +1,13 @@
 #include "pages/generalize.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <exception>
 
 #include "engine/pattern_file.h"
 #include "frame/file_lists.h"
@@ -86,6 +89,16 @@ Generalize::Generalize(App& app, QWidget* parent)
   readNewFile_ = MakeButton(this, "ReadNewFile", "Read The New File", TwipsRect(5640, 6300, 4710, 600));
   command2_ = MakeButton(this, "Command2", "Exit This Form", TwipsRect(5640, 7080, 4710, 600));
 
+  // Ours, below the buttons: a line that says when the chosen file holds more values than its
+  // counts take (filled on the double-click that checks the file).
+  leftoverNotice_ = MakeLabel(this, "LeftoverNotice", QString(), TwipsRect(5640, 7800, 4710, 960));
+  leftoverNotice_->setWordWrap(true);
+  leftoverNotice_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette noticePalette = leftoverNotice_->palette();
+  noticePalette.setColor(QPalette::WindowText, QColor(0x99, 0x33, 0x00));
+  leftoverNotice_->setPalette(noticePalette);
+  leftoverNotice_->hide();
+
   QLabel* label3 = MakeLabel(this, "Label3", "Quorvel-lite: a teaching tool for small multilayer perceptrons.",
                              TwipsRect(360, 8880, 9990, 360));
   label3->setAlignment(Qt::AlignCenter);
@@ -120,6 +133,23 @@ void Generalize::File2DblClick() {
   outputText_[3]->setText(GeneralText(head.Head.NumPatterns));
   for (QLabel* label : label8_) label->show();
   for (QLineEdit* text : outputText_) text->show();
+
+  // The whole file is read once more, on its own, to count the values after its last target;
+  // the network's patterns are not touched until "Read The New File".
+  {
+    NetworkState scratch;
+    scratch.SkipHiddenCount = true;
+    scratch.NumHidden = 0;
+    PatternFileResult whole;
+    try {
+      whole = ReadPatternFile(scratch, QFile::encodeName(file2_->FilePath()).toStdString(), name.toStdString());
+    } catch (const std::exception&) {
+      whole.Ok = false;
+    }
+    const QString notice = whole ? QString::fromStdString(LeftoverValuesNotice(whole.LeftoverValues)) : QString();
+    leftoverNotice_->setText(notice);
+    leftoverNotice_->setVisible(!notice.isEmpty());
+  }
 
   NetworkState& state = app_.State();
   state.NewFileMismatch = !Fits(head.Head, state);

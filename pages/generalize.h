@@ -32,6 +32,8 @@ class Generalize : public Page {
   QLineEdit* OutputText(int index) const { return outputText_.at(static_cast<std::size_t>(index)); }
   QPushButton* ReadNewFileButton() const { return readNewFile_; }
   QPushButton* ExitButton() const { return command2_; }
+  // Ours: the line saying the chosen file holds values after its last target.
+  QLabel* LeftoverNotice() const { return leftoverNotice_; }
 
  private:
   void File2DblClick();
@@ -46,6 +48,7 @@ class Generalize : public Page {
   std::array<QLineEdit*, 4> outputText_{};
   QPushButton* readNewFile_ = nullptr;
   QPushButton* command2_ = nullptr;
+  QLabel* leftoverNotice_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -245,6 +245,10 @@ JitterPlot::JitterPlot(App& app, QWidget* parent)
   patternOK_->setFont(DesignFont(10.5, true));
 
   myJitter_ = Place(new JitterPictureBox(this), "MyJitter", 1320, 1920, 7575, 3495);
+  // The picture saves from a context menu of its own (PNG at a size asked, or SVG).
+  AddSavePictureMenu(myJitter_, &pictures_, [this](const QString& message) {
+    app_.Ui().Message(this, message, QStringLiteral("Save Picture"), MessageIcon::Exclamation);
+  });
   myJitter_->setFont(DesignFont(14.25, true));
   myJitter_->SetScale(jitter::kScaleLeft, jitter::kScaleTop, jitter::kScaleWidth, jitter::kScaleHeight);
 

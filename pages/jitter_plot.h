@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/page.h"
+#include "explore/picture_export.h"
 
 class QLabel;
 class QLineEdit;
@@ -103,6 +104,8 @@ class JitterPlot : public Page {
   static constexpr int kDesignHeight = 7305;
 
   explicit JitterPlot(App& app, QWidget* parent = nullptr);
+  // How the picture's context menu asks for a file and a size; tests replace it.
+  PictureQuestions* Pictures() { return &pictures_; }
 
   QLineEdit* UnitBox() const { return unitBox_; }
   UpDown* UnitUpDown() const { return unitUpDown_; }
@@ -120,6 +123,7 @@ class JitterPlot : public Page {
   void PlotDots(int unit);
 
   App& app_;
+  PictureQuestions pictures_;
   QLabel* patternLabel_ = nullptr;
   QLineEdit* unitBox_ = nullptr;
   UpDown* unitUpDown_ = nullptr;

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QFileInfo>
+#include <QPalette>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +117,20 @@ LoadFile::LoadFile(App& app, QWidget* parent)
   noticeFont.setItalic(true);
   notice->setFont(noticeFont);
 
+  // Ours, in the free space below the panel: the way in to importing a table, and a line that
+  // says when a file read holds more values than its counts take.
+  leftoverNotice_ = MakeLabel(this, "LeftoverNotice", QString(), TwipsRect(kPanelLeft, 5940, kPanelWidth, 600),
+                              Qt::AlignLeft | Qt::AlignTop);
+  leftoverNotice_->setWordWrap(true);
+  QPalette noticePalette = leftoverNotice_->palette();
+  noticePalette.setColor(QPalette::WindowText, QColor(0x99, 0x33, 0x00));
+  leftoverNotice_->setPalette(noticePalette);
+  leftoverNotice_->hide();
+  importTable_ = new QPushButton("Import Table...", this);
+  importTable_->setObjectName("ImportTable");
+  importTable_->setGeometry(TwipsRect(kPanelLeft, 6660, 2400, 600));
+  importTable_->setToolTip("Make pattern files from a table saved by a spreadsheet (CSV), one pattern per row");
+
   for (QLabel* label : label8_) label->hide();
   for (QLineEdit* box : outputText_) box->hide();
   nextPage_->hide();
@@ -123,6 +140,7 @@ LoadFile::LoadFile(App& app, QWidget* parent)
   connect(file1_, &FileList::DblClick, this, &LoadFile::File1DblClick);
   connect(nextPage_, &QPushButton::clicked, this, &LoadFile::NextPageClick);
   connect(command2_, &QPushButton::clicked, this, &LoadFile::Command2Click);
+  connect(importTable_, &QPushButton::clicked, this, [this] { app_.Open(PageId::ImportTable); });
 
   Frame().StartUp();
 }
@@ -134,8 +152,19 @@ void LoadFile::Dir1Change() { file1_->SetPath(dir1_->Path()); }
 void LoadFile::File1DblClick() {
   const QString name = file1_->FileName();
   if (name.isEmpty()) return;  // nothing chosen: nothing to read
-  const QString path = QDir(file1_->Path()).filePath(name);
+  ReadFile(QDir(file1_->Path()).filePath(name), name);
+}
 
+void LoadFile::ReadChosenFile(const QString& path) {
+  const QFileInfo info(path);
+  drive1_->SetDriveFor(info.absolutePath());
+  dir1_->SetPath(info.absolutePath());
+  file1_->SetPath(info.absolutePath());
+  file1_->SelectFile(info.fileName());
+  ReadFile(info.absoluteFilePath(), info.fileName());
+}
+
+void LoadFile::ReadFile(const QString& path, const QString& name) {
   NetworkState& state = app_.State();
   const bool skipBefore = state.SkipHiddenCount;
   state.SkipHiddenCount = false;  // the file's own hidden-unit count is taken
@@ -154,6 +183,8 @@ void LoadFile::File1DblClick() {
     return;
   }
   state.PatternFileName = name.toStdString();
+  ++state.ProblemsRead;
+  app_.SetPatternFilePath(path);
 
   outputText_[0]->setText(name);
   outputText_[3]->setText(GeneralText(state.NumPatterns));
@@ -163,6 +194,10 @@ void LoadFile::File1DblClick() {
   for (QLabel* label : label8_) label->show();
   for (QLineEdit* box : outputText_) box->show();
   nextPage_->show();
+  // The file is read as its counts say; values beyond them are named, not refused.
+  const QString notice = QString::fromStdString(LeftoverValuesNotice(result.LeftoverValues));
+  leftoverNotice_->setText(notice);
+  leftoverNotice_->setVisible(!notice.isEmpty());
 }
 
 void LoadFile::NextPageClick() {

@@ -33,11 +33,20 @@ class LoadFile : public Page {
   QLineEdit* OutputText(int index) const { return outputText_.at(static_cast<std::size_t>(index)); }
   QPushButton* NextPage() const { return nextPage_; }
   QPushButton* Command2() const { return command2_; }
+  // Ours: opens the Import Table page; and the line saying a file read holds values after its
+  // last target (hidden when it holds none).
+  QPushButton* ImportTableButton() const { return importTable_; }
+  QLabel* LeftoverNotice() const { return leftoverNotice_; }
+
+  // Shows the folder of `path` in the lists, chooses the file and reads it as a double-click on
+  // it does (the Import Table page hands its new training file over this way).
+  void ReadChosenFile(const QString& path);
 
  private:
   void Drive1Change();
   void Dir1Change();
   void File1DblClick();
+  void ReadFile(const QString& path, const QString& name);
   void NextPageClick();
   void Command2Click();
 
@@ -49,6 +58,8 @@ class LoadFile : public Page {
   std::array<QLineEdit*, 5> outputText_{};
   QPushButton* nextPage_ = nullptr;
   QPushButton* command2_ = nullptr;
+  QPushButton* importTable_ = nullptr;
+  QLabel* leftoverNotice_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 #include <algorithm>
 #include <new>
 
@@ -96,6 +97,8 @@ Multilayer::Multilayer(App& app, QWidget* parent)
     : Page(QStringLiteral("Multilayer"), QStringLiteral("Multilayer Perceptron Setup Page -- Marvish Neural Network Code"),
            kDesign, parent),
       app_(app) {
+  paceTimer_.setSingleShot(true);
+  paceTimer_.setTimerType(Qt::PreciseTimer);
   BuildControls();
   Load();
 }
@@ -572,6 +575,7 @@ void Multilayer::PrintedOut(const Printout& printout) {
 // Reading the clock costs about as much as an epoch of a tiny network, so it is read only every
 // so many epochs: about every millisecond, however long an epoch takes.
 bool Multilayer::StopRequested() {
+  if (watcher_ != nullptr) PaceEpoch();
   if (--epochsToClockCheck_ > 0) return stopRequested_;
   const qint64 now = runClock_.nsecsElapsed();
   const qint64 sinceCheck = now - lastClockCheckNs_;
@@ -583,6 +587,28 @@ bool Multilayer::StopRequested() {
   epochsToClockCheck_ = epochsPerClockCheck_;
   if (now - lastRedrawNs_ >= qint64{kRedrawIntervalMs} * 1'000'000) RedrawDuringRun();
   return stopRequested_;
+}
+
+// With no Explore page open this is never called, so an unwatched run costs what it always did.
+// A wait lets events through as a redraw does (input held off as during any run); the panel
+// shows the epoch the run waits at.
+void Multilayer::PaceEpoch() {
+  if (watcherPage_.isNull()) {
+    watcher_ = nullptr;
+    return;
+  }
+  const NetworkState& state = app_.State();
+  watcher_->WatchEpoch(state.EpochsDone, state.TotalSSE);
+  int wait = watcher_->WatchHold();
+  if (wait == 0) return;
+  RedrawDuringRun();
+  while (wait != 0 && !stopRequested_ && Watcher()) {
+    if (wait > 0) paceTimer_.start(wait);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    wait = Watcher() ? watcher_->WatchHold() : 0;
+  }
+  paceTimer_.stop();
+  lastRedrawNs_ = runClock_.nsecsElapsed();
 }
 
 void Multilayer::RunEnded(const Printout& final) {
@@ -607,6 +633,10 @@ bool Multilayer::eventFilter(QObject* watched, QEvent* event) {
   // network then); Escape stops the run there too, and no page closes.
   const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
   if (!escape && event->type() != QEvent::Close && Watcher() && watcher_->AcceptsInputDuringRun(watched)) return false;
+  // The Explore page may close during a run: the run goes on at full pace without it.
+  if (event->type() == QEvent::Close && Watcher() &&
+      (watched == watcherPage_.data() || watched == watcherPage_->windowHandle()))
+    return false;
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);

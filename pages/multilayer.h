@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,8 @@ class Multilayer : public Page, private TrainingObserver {
   void SetBoxColour(QLabel* box, BoxColour colour);
   void ShowPrintout(const Printout& printout, bool withColours);
   void RedrawDuringRun();
+  // Tells the watcher of the epoch just trained and waits as long as its pace asks.
+  void PaceEpoch();
   // The watching Explore page, if it is still there.
   bool Watcher() const { return watcher_ != nullptr && !watcherPage_.isNull(); }
 
@@ -158,6 +161,8 @@ class Multilayer : public Page, private TrainingObserver {
   // The Explore page open when the run started, which follows the run live.
   QPointer<QWidget> watcherPage_;
   RunWatcher* watcher_ = nullptr;
+  // Wakes the wait of a paced run when its next epoch is due.
+  QTimer paceTimer_;
   std::optional<Printout> pendingPrintout_;
   std::optional<BoxColour> pendingChangeColour_;
   std::optional<BoxColour> pendingHitsColour_;

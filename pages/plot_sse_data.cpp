@@ -95,6 +95,10 @@ PlotSSEdata::PlotSSEdata(App& app, QWidget* parent)
   // Upright bars need no antialiasing; with it, bars narrower than a pixel blend into white.
   graph_->setRenderHint(QPainter::Antialiasing, false);
   graph_->setGeometry(TwipsRect(960, 1080, 8535, 6135));
+  // The picture saves from a context menu of its own (PNG at a size asked, or SVG).
+  AddSavePictureMenu(graph_, &pictures_, [this](const QString& message) {
+    app_.Ui().Message(this, message, QStringLiteral("Save Picture"), MessageIcon::Exclamation);
+  });
 
   printThisGraph_ = MakeButton(this, "PrintThisGraph", "Print The Graph", TwipsRect(1440, 7560, 2292, 732));
   closeThisForm_ = MakeButton(this, "CloseThisForm", "Exit This Page", TwipsRect(6960, 7560, 2292, 732));

@@ -3,6 +3,7 @@
 // training sweep, filled from the SSE history each time the page is loaded, and its print-out.
 
 #include "frame/page.h"
+#include "explore/picture_export.h"
 
 class QChart;
 class QChartView;
@@ -20,6 +21,8 @@ class PlotSSEdata : public Page {
   static constexpr int kDesignHeight = 9600;
 
   explicit PlotSSEdata(App& app, QWidget* parent = nullptr);
+  // How the picture's context menu asks for a file and a size; tests replace it.
+  PictureQuestions* Pictures() { return &pictures_; }
 
   QChartView* SSEgraph() const { return graph_; }
   QPushButton* PrintThisGraph() const { return printThisGraph_; }
@@ -35,6 +38,7 @@ class PlotSSEdata : public Page {
   void PrintThisGraphClick();
 
   App& app_;
+  PictureQuestions pictures_;
   QLabel* label1_ = nullptr;
   QChartView* graph_ = nullptr;
   QPushButton* printThisGraph_ = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/app.h"
 #include "explore/explore.h"
 #include "pages/generalize.h"
+#include "pages/import_table.h"
 #include "pages/jitter_plot.h"
 #include "pages/load_file.h"
 #include "pages/multilayer.h"
@@ -25,6 +26,7 @@ void RegisterAllPages(App& app) {
   app.Register(PageId::JitterPlot, [](App& a) -> QWidget* { return new JitterPlot(a); });
   app.Register(PageId::ProbeNetwork, [](App& a) -> QWidget* { return new ProbeNetwork(a); });
   app.Register(PageId::Explore, [](App& a) -> QWidget* { return new Explore(a); });
+  app.Register(PageId::ImportTable, [](App& a) -> QWidget* { return new ImportTable(a); });
 }
 
 }  // namespace quorvel

@@ -1,17 +1,17 @@
 #include "pages/save_results.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QTime>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/date_text.h"
 #include "frame/file_lists.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
@@ -70,28 +70,13 @@ QString JoinWithSeparator(const QString& folder, const QString& name) {
   return QDir::toNativeSeparators(folder) + QDir::separator() + name;
 }
 
-QString TimeFormatWithSeconds() {
-  // The locale's long time format carries the seconds; drop its time-zone letters (outside
-  // quoted literals) and the blanks they leave behind.
-  const QString format = QLocale().timeFormat(QLocale::LongFormat);
-  QString result;
-  bool quoted = false;
-  for (const QChar c : format) {
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && c == 't') continue;
-    result += c;
-  }
-  result = result.trimmed();
-  while (result.contains("  ")) result.replace("  ", " ");
-  if (!result.contains('s')) result = QLocale().timeFormat(QLocale::ShortFormat).replace("mm", "mm:ss");
-  return result;
-}
-
 ReportContext CurrentReportContext() {
-  const QLocale locale;
+  // The date and time as quorvel-train writes them: the C library's forms of the user's locale
+  // (the application set it from the environment).
+  const std::time_t now = std::time(nullptr);
   ReportContext context;
-  context.DateText = locale.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
-  context.TimeText = locale.toString(QTime::currentTime(), TimeFormatWithSeconds()).toStdString();
+  context.DateText = ReportDateText(now);
+  context.TimeText = ReportTimeText(now);
   context.Separators = UserSeparators();
   return context;
 }

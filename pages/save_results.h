@@ -24,11 +24,9 @@ class FileList;
 // folder already ends with it (a drive's root).
 QString JoinWithSeparator(const QString& folder, const QString& name);
 
-// The date and time texts of the report in the user's locale and its number separators.
+// The date and time texts of the report (ReportDateText, ReportTimeText) and the user's number
+// separators.
 ReportContext CurrentReportContext();
-
-// The time format of the user's locale with hours, minutes and seconds and no time-zone part.
-QString TimeFormatWithSeconds();
 
 class SaveResults : public Page {
   Q_OBJECT

@@ -64,13 +64,29 @@ for t in python_tests python_notebook; do
     exit 1
   fi
 done
+
+# Runs the full build's tests, under the locale $1 when one is given (else the user's own); when
+# any fails, shows their output, names the failing tests and the locale they failed under, and
+# stops.
+run_full_tests() {
+  local locale="${1:-}" label log
+  label="${locale:-${LC_ALL:-${LANG:-C}}}"
+  log="$(mktemp)"
+  if env ${locale:+LANG="$locale" LC_ALL="$locale"} ctest --test-dir "$root/build" --output-on-failure -j "$jobs" >"$log" 2>&1; then
+    tail -n 3 "$log"
+    rm -f "$log"
+    return 0
+  fi
+  cat "$log"
+  echo "Tests failed under the locale $label:" >&2
+  sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' >&2 || true
+  rm -f "$log"
+  exit 1
+}
+
 if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   echo "-- under a German locale"
-  if ! LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir "$root/build" -j "$jobs" >/dev/null; then
-    LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --test-dir "$root/build" --output-on-failure --rerun-failed || true
-    echo "tests failed under a German locale" >&2
-    exit 1
-  fi
+  run_full_tests de_DE.UTF-8
 fi
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
-
+echo "-- under the user's locale"
+run_full_tests

@@ -107,6 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TooManyHidden", {"--hidden", "40000"},
                 "quorvel-train: option '--hidden': Hidden Units: Number of hidden units cannot be greater than "
                 "32767.", 2},
+        // Numbers beyond the 32-bit counts the setup holds: refused with the limit, not with the
+        // setup page's unexpected-error box.
+        Refusal{"EpochsBeyondTheCount", {"--epochs", "2147483648"},
+                "quorvel-train: option '--epochs': Maximum Epochs: Maximum number of training epochs cannot be "
+                "greater than 2147483647.", 2},
+        Refusal{"HiddenBeyondTheCount", {"--hidden", "3e9"},
+                "quorvel-train: option '--hidden': Hidden Units: Number of hidden units cannot be greater than "
+                "32767.", 2},
+        Refusal{"PrintIntervalBeyondTheCount", {"--print-interval", "1e10"},
+                "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
+                "cannot be greater than 32767.", 2},
+        Refusal{"PrintIntervalBelowTheCount", {"--print-interval", "-1e10"},
+                "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
+                "must be greater than zero.", 2},
         Refusal{"PrintIntervalZero", {"--print-interval", "0"},
                 "quorvel-train: option '--print-interval': Printout Interval: Number of epochs between printouts "
                 "must be greater than zero.", 2},
@@ -349,6 +363,22 @@ TEST_F(Files, AReportToStandardOutputGoesAfterThePrintoutsAndNeverReplacesItsFil
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
+// No hidden units and no direct connections: allowed, but the outputs cannot follow the inputs,
+// so the program says so before it trains (also for a file that announces no hidden units).
+TEST(OneRun, ANetworkWithoutHiddenUnitsOrDirectConnectionsIsNamedAndTrained) {
+  const std::string note =
+      "quorvel-train: note: no hidden units and no direct connections: every output depends only on its "
+      "threshold, whatever the inputs\n";
+  const ProgramResult bare = Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0"});
+  EXPECT_EQ(bare.Status, 0);
+  EXPECT_EQ(bare.Err, note);
+  EXPECT_NE(bare.Out.find("Epochs: 5\t"), std::string::npos) << bare.Out;
+  const ProgramResult direct = Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0", "--direct"});
+  EXPECT_EQ(direct.Status, 0);
+  EXPECT_EQ(direct.Err, "");
+  EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--hidden", "0", "--runs", "2"}).Err, note);
+}
+
 TEST(OneRun, RequireAllHitsGivesStatusOneWhenTheRunEndsWithMisses) {
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5", "--require-all-hits"}).Status, 1);
   EXPECT_EQ(Train({kXor, "--seed", "1", "--epochs", "5"}).Status, 0);
@@ -533,6 +563,53 @@ TEST_F(Files, SummariesOfSeedRangesMergeIntoTheSummaryOfTheWholeRange) {
   const ProgramResult broken = Train({"--merge-summaries", Path("broken.json")});
   EXPECT_EQ(broken.Status, 2);
   EXPECT_NE(broken.Err.find(Path("broken.json") + ": not JSON: "), std::string::npos) << broken.Err;
+}
+
+// Two problems under one file name, with the same counts and settings ("xor.net" holding xor in
+// one folder and "and" in another): their summaries are not merged into one. A summary written
+// before summaries recorded their pattern file's SHA-256 merges with a notice that says so.
+TEST_F(Files, SummariesOfDifferentPatternFilesUnderOneNameAreNotMerged) {
+  std::filesystem::create_directories(dir_ / "xor");
+  std::filesystem::create_directories(dir_ / "and");
+  std::ofstream(Path("xor/xor.net")) << "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n1\n1\n0\n";
+  std::ofstream(Path("and/xor.net")) << "1 2 2 4\n0 0\n0 1\n1 0\n1 1\n0\n0\n0\n1\n";
+  auto batch = [&](const std::string& file, const char* seed) {
+    return Train({file, "--json", "--epochs", "50", "--seed", seed, "--runs", "20"});
+  };
+  const ProgramResult xorRuns = batch(Path("xor/xor.net"), "1"), andRuns = batch(Path("and/xor.net"), "21");
+  ASSERT_EQ(xorRuns.Status, 0) << xorRuns.Err;
+  ASSERT_EQ(andRuns.Status, 0) << andRuns.Err;
+  EXPECT_EQ(Summary(xorRuns).Find("settings")->Text, Summary(andRuns).Find("settings")->Text);
+  const std::string xorSha = Summary(xorRuns).Find("pattern_sha256")->Text;
+  EXPECT_EQ(xorSha.size(), 64u);
+  std::ofstream(Path("xor.json")) << xorRuns.Out;
+  std::ofstream(Path("and.json")) << andRuns.Out;
+  const ProgramResult mixed = Train({"--merge-summaries", Path("xor.json"), Path("and.json")});
+  EXPECT_EQ(mixed.Status, 2);
+  EXPECT_EQ(mixed.Out, "");
+  EXPECT_NE(mixed.Err.find(Path("and.json") + ": its runs trained on another pattern file than those of " +
+                           Path("xor.json") + " (SHA-256 "),
+            std::string::npos)
+      << mixed.Err;
+
+  // The same runs as an older program wrote them, without the SHA-256: merged, with a notice.
+  std::string old = xorRuns.Out;
+  const std::string field = ",\"pattern_sha256\":\"" + xorSha + "\"";
+  ASSERT_NE(old.find(field), std::string::npos) << old;
+  old.erase(old.find(field), field.size());
+  std::ofstream(Path("old.json")) << old;
+  std::ofstream(Path("more.json")) << batch(Path("xor/xor.net"), "21").Out;
+  const ProgramResult unchecked = Train({"--merge-summaries", "--json", Path("old.json"), Path("more.json")});
+  EXPECT_EQ(unchecked.Status, 0) << unchecked.Err;
+  EXPECT_EQ(unchecked.Err, "quorvel-train: note: " + Path("old.json") +
+                               ": records no SHA-256 of its pattern file (written by an older quorvel-train): "
+                               "whether its runs trained on the same file is not checked\n");
+  EXPECT_EQ(Summary(unchecked).Find("runs")->AsUnsigned(), 40u);
+  EXPECT_EQ(Summary(unchecked).Find("pattern_sha256"), nullptr);  // the merge cannot vouch for it
+  // Summaries that all record it keep it.
+  const ProgramResult checked = Train({"--merge-summaries", "--json", Path("xor.json"), Path("more.json")});
+  EXPECT_EQ(checked.Err, "");
+  EXPECT_EQ(Summary(checked).Find("pattern_sha256")->Text, xorSha);
 }
 
 TEST(RepeatedRuns, CtrlCStopsCleanlyWithTheSummaryOfTheFinishedRuns) {

@@ -36,10 +36,13 @@ TEST(Csv, FieldsAreQuotedOnlyWhereTheyMustBe) {
 
 TEST(Csv, SSEHistoryOfADivergedRun) {
   NetworkState s;
-  s.SSEHistoryCount = 2;
+  s.SSEHistoryCount = 4;
   s.SSEHistory[1] = {10.0, 0.5};
   s.SSEHistory[2] = {20.0, std::nan("")};
-  EXPECT_EQ(SSEHistoryCsv(s), "Epoch,Total SSE\r\n10,0.5\r\n20,NaN\r\n");
+  // Long runs' epochs stay whole numbers, never exponent forms such as 3e+05.
+  s.SSEHistory[3] = {300000.0, 1e-7};
+  s.SSEHistory[4] = {2147483647.0, 0.25};
+  EXPECT_EQ(SSEHistoryCsv(s), "Epoch,Total SSE\r\n10,0.5\r\n20,NaN\r\n300000,1e-07\r\n2147483647,0.25\r\n");
 }
 
 }  // namespace

@@ -292,19 +292,47 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TooManyPatterns", "0 0 0 32768", false, {"number of patterns is 32768"}},
         RefusalCase{"HugeCount", "1 2 1e30 1", false, {"number of input units is 1e+30"}},
         RefusalCase{"TooManyTargetValues", "2 0 0 16384", false, {"16384 patterns make 32768 target values",
-                                                                "at most 32767"}},
-        RefusalCase{"HiddenResponsesTooLarge", "0 32767 0 32767", false, {"32767 hidden units", "too large"}}),
+                                                                "at most 32767"}}),
     [](const auto& tp) { return std::string(tp.param.Name); });
 
-TEST(PatternFile, GeneralisationRefusedWhenTheCurrentNetworkMakesTheResponseTableTooLarge) {
+// The hidden-unit responses table is sized by counts, not by values in the file: a short file
+// that announces many hidden units and patterns is refused by the memory it would need (its
+// own hidden units, or for a generalisation file the current network's), before anything is
+// allocated. The memory the program may have is 1 GB here, as a limit of the process gives it.
+TEST(PatternFile, AResponseTableBeyondTheMemoryIsRefusedBeforeAnythingIsAllocated) {
+  PatternFileLimits limits;
+  limits.MemoryBytes = 1'000'000'000;
+  for (const bool generalisation : {false, true}) {
+    NetworkState s;
+    s.NumHidden = generalisation ? 32767 : 0;
+    s.SkipHiddenCount = generalisation;
+    const std::string before = Snapshot(s);
+    const PatternFileResult r = ReadPatternText(s, generalisation ? "0 1 0 32767" : "0 32767 0 32767", "wide.net",
+                                                limits);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("is too large for this computer"), std::string::npos) << r.Message;
+    EXPECT_NE(r.Message.find("at most 1 GB of memory"), std::string::npos) << r.Message;
+    EXPECT_EQ(Snapshot(s), before);
+  }
+}
+
+// A file that every count limit and the memory allow is read, however large its table of
+// hidden-unit responses (600 hidden units for 30000 patterns: 144 MB, beyond the fixed cap of
+// 128 MB the reader once had).
+TEST(PatternFile, ALargeResponseTableThatFitsTheMemoryIsRead) {
+  std::string text = "1 600 1 30000\n";
+  for (int p = 0; p < 30000; ++p) text += p % 2 ? "1\n" : "0\n";
+  for (int p = 0; p < 30000; ++p) text += p % 3 ? "0\n" : "1\n";
   NetworkState s;
-  s.NumHidden = 32767;
-  s.SkipHiddenCount = true;
-  const std::string before = Snapshot(s);
-  const PatternFileResult r = ReadPatternText(s, "0 1 0 32767", "wide.net");
-  EXPECT_FALSE(r.Ok);
-  EXPECT_NE(r.Message.find("current network's 32767 hidden units"), std::string::npos) << r.Message;
-  EXPECT_EQ(Snapshot(s), before);
+  const PatternFileResult r = ReadPatternText(s, text, "wide.net");
+  ASSERT_TRUE(r.Ok) << r.Message;
+  EXPECT_EQ(s.NumHidden, 600);
+  EXPECT_EQ(s.NumPatterns, 30000);
+  EXPECT_GE(s.HiddenResponses.LastRow(), 30000);
+  EXPECT_GE(s.HiddenResponses.LastCol(), 600);
+  EXPECT_EQ(s.InputPatterns(29999, 1), 0.0);
+  EXPECT_EQ(s.TargetPatterns(30000, 1), 0.0);
+  EXPECT_EQ(s.TargetPatterns(29998, 1), 1.0);
 }
 
 TEST(PatternFile, ReadsWithAPointWhateverTheNumericLocale) {

@@ -235,9 +235,10 @@ class InstallTest : public QObject {
     QStringList made{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
                      "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/metainfo",
                      "share/quorvel-lite", "share/quorvel-lite/examples", "share/quorvel-lite/examples/notebooks"};
-#ifdef QUORVEL_INSTALLS_PYTHON
-    made << "lib/python3" << "lib/python3/dist-packages" << "lib/python3/dist-packages/quorvel";
-#endif
+    // The Python module, where the build has one, brings folders of its own below lib/.
+    QDirIterator python(prefix + "/lib/python3", QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    if (QFileInfo(prefix + "/lib/python3").isDir()) made << "lib/python3";
+    while (python.hasNext()) made << QDir(prefix).relativeFilePath(python.next());
     made.sort();
     QCOMPARE(folders, made);
   }
@@ -396,7 +397,7 @@ class InstallTest : public QObject {
     QString output;
     QVERIFY2(Install(prefix, output, mask), qPrintable(output));
 
-    const QStringList programs{"Quorvel-lite", "uninstall", "ST6UNST.EXE", "quorvel-train"};
+    const QStringList programs{"Quorvel-lite", "uninstall", "ST6UNST.EXE", "quorvel-train", "quorvel-import"};
     QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QStringList wrong;
     int seen = 0;
@@ -511,6 +512,8 @@ class InstallTest : public QObject {
     QCOMPARE(QFileInfo(prefix + "/bin/quorvel-lite").canonicalFilePath(), prefix + "/" + kFolder + "/Quorvel-lite");
     const Run command = RunProgram(prefix + "/bin/quorvel-train", {"--version"});
     QVERIFY2(command.Code == 0 && command.Output.startsWith("quorvel-train"), qPrintable(command.Output));
+    const Run import = RunProgram(prefix + "/bin/quorvel-import", {"--version"});
+    QVERIFY2(import.Code == 0 && import.Output.startsWith("quorvel-import"), qPrintable(import.Output));
 
     // The uninstaller does not follow the link, and keeps its log and itself while what it
     // wrote through the link stays, saying what is left.

@@ -28,6 +28,7 @@
 
 #include "engine/pattern_file.h"
 #include "engine/repeated_runs.h"
+#include "engine/thread_start.h"
 #include "frame/dialogs.h"
 #include "frame/twips.h"
 #include "pages/app.h"
@@ -183,6 +184,7 @@ class ExploreTest : public QObject {
   void seedSetting();
   void repeatedRunsStuckSeedRepeatsOnSetupPage();
   void repeatedRunsBuildTheLayersTheLoadCouldNotBuild();
+  void repeatedRunsWithoutAThreadToStartSayWhy();
   void curveOfADivergedRunEndsWhereTheNumbersEnd();
   void picturesReadBack_data();
   void picturesReadBack();
@@ -655,6 +657,44 @@ void ExploreTest::repeatedRunsBuildTheLayersTheLoadCouldNotBuild() {
   }
 }
 
+// Where the system starts no thread (a limit on threads; root is not held by one, so the test
+// makes every start fail), "Train" says why instead of ending the program, the trained network
+// on show is kept, and the next batch, with threads again, trains.
+void ExploreTest::repeatedRunsWithoutAThreadToStartSayWhy() {
+  Fixture f;
+  QVERIFY(f.Load(kXor));
+  auto* setup = qobject_cast<Multilayer*>(f.app.Open(PageId::Multilayer));
+  Child<QLineEdit>(setup, "SweepsBox")->setText("200");
+  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
+  const std::int32_t epochs = f.state.EpochsDone;
+  const double sse = f.state.TotalSSE;
+  QCOMPARE(epochs, 200);
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(Explore::ViewId::Runs);
+  Child<QSpinBox>(page, "RunsBox")->setValue(4);
+  auto* train = Child<QPushButton>(page, "TrainRuns");
+  SetThreadStartsFail(true);
+  QTest::mouseClick(train, Qt::LeftButton);
+  SetThreadStartsFail(false);
+  page->Batch()->Wait();
+  QCOMPARE(page->Batch()->Failure(), std::string("threads"));
+  QCOMPARE(int(f.dialogs.Messages.size()), 1);
+  QCOMPARE(f.dialogs.Messages.back().Text,
+           QString("The system cannot start another thread for the repeated runs: they cannot be trained now. "
+                   "Close other programs and try again."));
+  QCOMPARE(f.dialogs.Messages.back().Title, QString("Repeated Runs"));
+  QVERIFY(page->Runs()->Outcomes().empty());
+  QVERIFY(train->isEnabled());
+  QCOMPARE(f.state.EpochsDone, epochs);
+  QCOMPARE(f.state.TotalSSE, sse);
+
+  QTest::mouseClick(train, Qt::LeftButton);
+  page->Batch()->Wait();
+  QVERIFY(page->Batch()->Failure().empty());
+  QCOMPARE(page->Runs()->Outcomes().size(), std::size_t{4});
+}
+
 // The errors of a diverged run are no numbers from some epoch on: the curve is drawn up to there
 // (no "nan" in the picture's coordinates) and its note says why the run ended.
 void ExploreTest::curveOfADivergedRunEndsWhereTheNumbersEnd() {
@@ -709,7 +749,11 @@ void ExploreTest::picturesReadBack() {
   QTemporaryDir dir;
   const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.SVG");
   // Through the button, as a user saves.
-  page->AskFileName = [&png](const QString&, const QString&, const QString&) { return png; };
+  page->Pictures.FileName = [&png](QWidget*, const QString&, const QString&, QString* filter) {
+    *filter = PictureFilter().section(";;", 0, 0);
+    return png;
+  };
+  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
   QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
   QImage image;
   QVERIFY(image.load(png, "PNG"));

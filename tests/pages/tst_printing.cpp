@@ -331,11 +331,11 @@ class TestPrinting : public QObject {
             // Typed into the name box and saved as a user does: the name box holds the answer
             // at once, whether or not the dialog has listed its folder yet.
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-            QVERIFY(name != nullptr && buttons != nullptr);
+            auto* answers = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            QVERIFY(name != nullptr && answers != nullptr);
             name->selectAll();
             QTest::keyClicks(name, pdf);
-            QPushButton* save = buttons->button(QDialogButtonBox::Save);
+            QPushButton* save = answers->button(QDialogButtonBox::Save);
             QVERIFY(save != nullptr && save->isEnabled());
             save->click();
           } else {

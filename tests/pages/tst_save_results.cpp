@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "engine/date_text.h"
 #include "engine/network_state.h"
 #include "engine/pattern_file.h"
 #include "engine/record_responses.h"
@@ -366,42 +368,28 @@ class TstSaveResults : public QObject {
     if (ticks.isEmpty()) QCOMPARE(report.count("\n"), 7);  // the header alone
   }
 
+  // Numbers take the user's separators; the date and time are the C library's forms of the
+  // user's locale, the texts quorvel-train writes for the same moment.
   void reportTakesTheUserLocale() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     SaveResults* page = OpenPage();
     QVERIFY(page);
     dialogs_->InputAnswers.push_back(QString("german"));
     QTest::mouseClick(page->FileButton(), Qt::LeftButton);
-    const QDate before = QDate::currentDate();
+    const std::time_t before = std::time(nullptr);
     QTest::mouseClick(page->SaveFile(), Qt::LeftButton);
-    const QDate after = QDate::currentDate();
+    const std::time_t after = std::time(nullptr);
 
     const QList<QByteArray> lines = Contents(dir_ + "/german.txt").split('\n');
     QVERIFY(lines.size() > 8);
     const QByteArray date = lines[4].chopped(2);  // minus CR CR
-    QVERIFY2(date == "Date Of Analysis: " + before.toString("dd.MM.yy").toLatin1() ||
-                 date == "Date Of Analysis: " + after.toString("dd.MM.yy").toLatin1(),
-             date.constData());
-    QVERIFY2(QRegularExpression("^Time Of Analysis: \\d\\d:\\d\\d:\\d\\d\r\r$").match(QString(lines[5])).hasMatch(),
-             lines[5].constData());
+    const QByteArray time = lines[5].chopped(2);
+    bool matched = false;
+    for (std::time_t t = before; t <= after && !matched; ++t)
+      matched = date == "Date Of Analysis: " + QByteArray::fromStdString(ReportDateText(t)) &&
+                time == "Time Of Analysis: " + QByteArray::fromStdString(ReportTimeText(t));
+    QVERIFY2(matched, (date + " / " + time).constData());
     QVERIFY(lines.contains("Learning rate: 0,5\r\r"));
-  }
-
-  void timeTextHasSecondsAndNoZone_data() {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<QString>("text");  // 13:05:09 in the locale's own form
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "13:05:09";
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "1:05:09 PM";
-    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "13:05:09";
-    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "13:05:09";
-    QTest::newRow("C") << QLocale::c() << "13:05:09";
-  }
-
-  void timeTextHasSecondsAndNoZone() {
-    QFETCH(QLocale, locale);
-    QFETCH(QString, text);
-    QLocale::setDefault(locale);
-    QCOMPARE(locale.toString(QTime(13, 5, 9), TimeFormatWithSeconds()), text);
   }
 
   void newDirectoryBecomesTheCurrentFolder() {
