@@ -69,8 +69,8 @@ ImportTable::ImportTable(App& app, QWidget* parent)
       app_(app) {
   auto* title = MakeLabel(this, "Label1",
                           "Double-click a table saved by a spreadsheet (CSV, TSV or semicolon-separated text, one "
-                          "pattern per row), then click a column's header to set its role: input, target, classes "
-                          "or ignore.",
+                          "pattern per row), then click a column's header to set its role: input, ignore, target "
+                          "or classes (one output per class).",
                           TwipsRect(360, 180, 11280, 540));
   title->setWordWrap(true);
 
@@ -86,7 +86,7 @@ ImportTable::ImportTable(App& app, QWidget* parent)
   preview_->setGeometry(TwipsRect(4200, 840, 7440, 5040));
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   preview_->horizontalHeader()->setSectionsClickable(true);
-  preview_->horizontalHeader()->setToolTip("Click to change the column's role: input, target, classes, ignore");
+  preview_->horizontalHeader()->setToolTip("Click to change the column's role: input, ignore, target, classes");
 
   // The table's layout (sniffed when a table is chosen) and what to make of it.
   header_ = MakeCheck(this, "Header", "First Row Names The Columns", TwipsRect(360, 6060, 3600, 345));
@@ -98,21 +98,21 @@ ImportTable::ImportTable(App& app, QWidget* parent)
   separator_ = new QComboBox(this);
   separator_->setObjectName("Separator");
   separator_->addItems({"Sniffed", "Comma", "Tab", "Semicolon"});
-  separator_->setGeometry(TwipsRect(5820, 6030, 1800, 405));
+  separator_->setGeometry(TwipsRect(5820, 6030, 2100, 405));
   MakeLabel(this, "ScalingLabel", "Scale Inputs:", TwipsRect(4200, 6540, 1560, 345));
   scaling_ = new QComboBox(this);
   scaling_->setObjectName("Scaling");
   scaling_->addItems({"To 0..1 (min-max)", "Z-score", "None"});
-  scaling_->setGeometry(TwipsRect(5820, 6510, 1800, 405));
+  scaling_->setGeometry(TwipsRect(5820, 6510, 2100, 405));
   MakeLabel(this, "HiddenLabel", "Hidden Units:", TwipsRect(4200, 7020, 1560, 345));
-  hidden_ = MakeBox(this, "HiddenBox", "4", TwipsRect(5820, 6990, 1800, 405));
+  hidden_ = MakeBox(this, "HiddenBox", "4", TwipsRect(5820, 6990, 2100, 405));
 
-  MakeLabel(this, "TestFractionLabel", "Test Share (0 To 0.9):", TwipsRect(7860, 6060, 2160, 345));
-  testFraction_ = MakeBox(this, "TestFractionBox", "0", TwipsRect(10080, 6030, 1560, 405));
-  MakeLabel(this, "SeedLabel", "Seed Of The Split:", TwipsRect(7860, 6540, 2160, 345));
-  seed_ = MakeBox(this, "SeedBox", "1", TwipsRect(10080, 6510, 1560, 405));
-  MakeLabel(this, "OutputLabel", "Write To (Name):", TwipsRect(7860, 7020, 2160, 345));
-  output_ = MakeBox(this, "OutputBox", QString(), TwipsRect(360, 7800, 11280, 405));
+  MakeLabel(this, "TestFractionLabel", "Test Share (0 To 0.9):", TwipsRect(8100, 6060, 2040, 345));
+  testFraction_ = MakeBox(this, "TestFractionBox", "0", TwipsRect(10200, 6030, 1440, 405));
+  MakeLabel(this, "SeedLabel", "Seed Of The Split:", TwipsRect(8100, 6540, 2040, 345));
+  seed_ = MakeBox(this, "SeedBox", "1", TwipsRect(10200, 6510, 1440, 405));
+  MakeLabel(this, "OutputLabel", "Write To (Name):", TwipsRect(360, 7830, 1920, 345));
+  output_ = MakeBox(this, "OutputBox", QString(), TwipsRect(2340, 7800, 9300, 405));
   output_->setToolTip("NAME.net, NAME-test.net and NAME.import.txt are written");
 
   status_ = MakeLabel(this, "Status", QString(), TwipsRect(360, 8340, 7560, 900));
@@ -244,14 +244,14 @@ void ImportTable::FillPreview() {
 
 void ImportTable::HeaderClicked(int column) {
   if (column < 0 || static_cast<std::size_t>(column) >= roles_.size()) return;
-  // input -> target -> classes -> ignore -> input. One column holds the classes: choosing
-  // another makes the earlier one an input again.
+  // input -> ignore -> target -> classes -> input: an identifier column is left out with one
+  // click. One column holds the classes: choosing another makes the earlier one an input again.
   ColumnRole& role = roles_[static_cast<std::size_t>(column)];
   switch (role) {
-    case ColumnRole::Input: role = ColumnRole::Target; break;
+    case ColumnRole::Input: role = ColumnRole::Ignore; break;
+    case ColumnRole::Ignore: role = ColumnRole::Target; break;
     case ColumnRole::Target: role = ColumnRole::Classes; break;
-    case ColumnRole::Classes: role = ColumnRole::Ignore; break;
-    case ColumnRole::Ignore: role = ColumnRole::Input; break;
+    case ColumnRole::Classes: role = ColumnRole::Input; break;
   }
   if (role == ColumnRole::Classes)
     for (std::size_t c = 0; c < roles_.size(); ++c)

@@ -1,5 +1,7 @@
 #include "pages/multilayer.h"
 
+#include "frame/accessibility.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -253,6 +255,8 @@ void Multilayer::BuildControls() {
   exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
                                             "runs and the random seed (Ctrl+Shift+E)"));
   connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
+  // In the tab order where it stands: right after the epoch box it sits beside.
+  setTabOrder(sweepsBox_, exploreButton_);
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
   connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
@@ -282,6 +286,9 @@ void Multilayer::BuildControls() {
     box->setAutoFillBackground(true);
     box->setFont(boxFont);
     picture1_[i] = box;
+    // Read by a screen reader by what it counts, also while it is empty.
+    static const std::array<const char*, 6> kFigures = {"", "Epochs", "Total SSE", "Change in SSE", "Hits", "Misses"};
+    NameFigure(box, QString::fromLatin1(kFigures[i]));
   }
   epochProgress_ = Place(new ProgressBar(this), "EpochProgress", 7185, 7080, 6780, 420);
 }
@@ -341,6 +348,43 @@ void Multilayer::Load() {
 
   Frame().ApplySetupPageAddition();
   Frame().StartUp();
+}
+
+void Multilayer::ShowOpenedNetwork() {
+  const NetworkState& state = app_.State();
+  static constexpr std::array<std::string_view, 4> kTypes = {kValue, kIntDev, kHybrid1, kHybrid2};
+  for (std::size_t i = 0; i < kTypes.size(); ++i)
+    if (state.NetworkType == kTypes[i]) optionDelta_[i]->setChecked(true);
+  hiddenUnitsUpDown_->SetValue(state.NumHidden);
+  hiddenUnitsBox_->setText(QString::fromStdString(IntegerText(state.NumHidden)));
+  (state.DirectConnections ? connectionYes_ : connectionNo_)->setChecked(true);
+  (state.RandomizeOrder ? optionRandom_ : optionNotRandom_)->setChecked(true);
+  (state.FreezeThresholds ? optionFreeze_ : optionNoFreeze_)->setChecked(true);
+  // Checked without the click that would open a start-range dialog: the ranges are the file's.
+  const bool defaultWeights =
+      state.WeightStartMin == 0.0 && state.WeightStartMax == 0.1 && state.WeightStartSign == kSignBoth;
+  (defaultWeights ? optionDefaultWts_ : optionNoDefaultWts_)->setChecked(true);
+  const bool defaultThresholds =
+      state.ThresholdStartMin == 0.0 && state.ThresholdStartMax == 0.0 && state.ThresholdStartSign == kSignBoth;
+  (defaultThresholds ? optionDefaultBias_ : optionNoDefaultBias_)->setChecked(true);
+  lRateBox_->setText(GeneralText(state.LearningRate));
+  minErrorBox_->setText(GeneralText(state.HitCriterion));
+  lRateSlider_->setValue(SliderPositionFor(lRateBox_, lRateSlider_));
+  minErrorSlider_->setValue(SliderPositionFor(minErrorBox_, minErrorSlider_));
+  check1_[0]->setChecked(state.StopAtMaxEpochs);
+  check1_[1]->setChecked(state.StopAtAllHits);
+  // Continue Training trains as many more epochs as the box says: the run's own limit again.
+  if (state.MaxEpochs > 0) {
+    sweepsUpDown_->SetValue(state.MaxEpochs);
+    sweepsBox_->setText(QString::fromStdString(IntegerText(state.MaxEpochs)));
+  }
+  if (state.PrintInterval > 0) {
+    printSweepsUpDown_->SetValue(state.PrintInterval);
+    printSweepsBox_->setText(QString::fromStdString(IntegerText(state.PrintInterval)));
+  }
+  continue_->show();
+  testRecall_->show();
+  OnActivate();
 }
 
 void Multilayer::OnActivate() {

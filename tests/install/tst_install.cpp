@@ -161,9 +161,12 @@ class InstallTest : public QObject {
         "share/applications/org.quorvel.QuorvelLite.Uninstall.desktop",
         "share/applications/org.quorvel.QuorvelLite.desktop",
         "share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg",
-        "share/metainfo/org.quorvel.QuorvelLite.metainfo.xml",
+        "share/man/man1/quorvel-lite.1.gz",
+        "share/man/man1/quorvel-train.1.gz",
+        "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
+        "share/quorvel-lite/examples/xor-value.qnet",  // the trained example network
         "share/quorvel-lite/examples/notebooks/value-units.ipynb",
 #ifdef QUORVEL_INSTALLS_PYTHON
         "lib/python3/dist-packages/quorvel/__init__.py",
@@ -185,8 +188,10 @@ class InstallTest : public QObject {
       const Run run = RunProgram(desktopValidate, {prefix + "/share/applications/" + entry});
       QVERIFY2(run.Code == 0 && !run.Output.contains("error"), qPrintable(run.Output));
     }
-    const Run appstreamRun = RunProgram(appstream, {"validate", "--no-net", prefix + "/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml"});
-    QVERIFY2(appstreamRun.Code == 0, qPrintable(appstreamRun.Output));
+    // Not even a pedantic note (such as an upper-case letter in the component id).
+    const Run appstreamRun = RunProgram(
+        appstream, {"validate", "--no-net", "--pedantic", prefix + "/share/metainfo/org.quorvel.quorvellite.metainfo.xml"});
+    QVERIFY2(appstreamRun.Code == 0 && !appstreamRun.Output.contains("P: "), qPrintable(appstreamRun.Output));
     // The launcher's windows name the entry that the menu shows them by, and carry its icon.
     SetProgramIdentity();
     QVERIFY(QFileInfo::exists(prefix + "/share/applications/" + QGuiApplication::desktopFileName() + ".desktop"));
@@ -233,8 +238,9 @@ class InstallTest : public QObject {
     QCOMPARE(listed, installed);
     folders.sort();
     QStringList made{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
-                     "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/metainfo",
-                     "share/quorvel-lite", "share/quorvel-lite/examples", "share/quorvel-lite/examples/notebooks"};
+                     "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/man",
+                     "share/man/man1", "share/metainfo", "share/quorvel-lite", "share/quorvel-lite/examples",
+                     "share/quorvel-lite/examples/notebooks"};
     // The Python module, where the build has one, brings folders of its own below lib/.
     QDirIterator python(prefix + "/lib/python3", QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     if (QFileInfo(prefix + "/lib/python3").isDir()) made << "lib/python3";
@@ -379,7 +385,12 @@ class InstallTest : public QObject {
       QVERIFY(QFileInfo::exists(outside + "/victim"));
       QVERIFY(QFile::remove(prefix + "/../victim-2"));
     }
-    if (change == "link") QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(), 9);
+    // Every installed example (pattern files, trained networks, their README) is still there.
+    if (change == "link")
+      QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(),
+               QDir(QStringLiteral(QUORVEL_SOURCE_DIR) + "/examples")
+                   .entryList({"*.net", "*.qnet", "README.md"}, QDir::Files)
+                   .size());
   }
 
   void installsPlainModesWhateverTheUmask_data() {
