@@ -769,6 +769,7 @@ NetworkFileResult InstallNetwork(NetworkState& state, const NetworkFile& file, c
   state.Hits = n.Hits;
   state.SSEHistory = n.SSEHistory;
   state.SSEHistoryCount = n.SSEHistoryCount;
+  state.HistoryProblem = state.ProblemsRead;  // the history comes with the network, of the patterns read
   state.LastStartSeed = n.LastStartSeed;
   state.Random.SetFixedSeed(n.Random.FixedSeed());
   state.Random.SetReseedCount(n.Random.ReseedCount());

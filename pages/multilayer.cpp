@@ -642,8 +642,7 @@ void Multilayer::PaceEpoch() {
     return;
   }
   const NetworkState& state = app_.State();
-  watcher_->WatchEpoch(state.EpochsDone, state.TotalSSE);
-  int wait = watcher_->WatchHold();
+  int wait = watcher_->WatchEpoch(state.EpochsDone, state.TotalSSE);
   if (wait == 0) return;
   RedrawDuringRun();
   while (wait != 0 && !stopRequested_ && Watcher()) {

@@ -299,6 +299,7 @@ bool NetworkFilePage::Open(const QString& path) {
     return false;
   }
   state.PatternFileName = patternName;
+  ++state.ProblemsRead;
   app_.SetPatternFilePath(Decoded(patternPath));
   if (patternPath.empty()) app_.OpenedPatterns = record;
   else app_.OpenedPatterns.reset();

@@ -464,6 +464,20 @@ TEST(InstallNetwork, RefusesAPatternSetOfOtherCountsAndLeavesTheStateAsItWas) {
   EXPECT_EQ(Snapshot(s), before);
 }
 
+// The opened network's SSE history is of the patterns read with it: it counts as the current
+// problem's (the Explore page shows it), whatever was read and not trained before.
+TEST(InstallNetwork, ItsHistoryBelongsToTheProblemReadWithIt) {
+  NetworkFile file;
+  ASSERT_TRUE(ReadNetworkText(SavedXor(), "xor.qnet", file).Ok);
+  NetworkState s;
+  LoadPatterns(s, kXor, "xor.net");
+  s.ProblemsRead = 5;
+  s.HistoryProblem = 2;
+  ASSERT_TRUE(InstallNetwork(s, file, "xor.qnet").Ok);
+  EXPECT_GT(s.SSEHistoryCount, 0);
+  EXPECT_EQ(s.HistoryProblem, 5u);
+}
+
 TEST(InstallNetwork, GivesTheSameReportByteForByte) {
   for (const bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "direct connections" : "no direct connections");
