@@ -1,5 +1,6 @@
 #include "explore/full_screen.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
@@ -38,9 +39,15 @@ void FullScreenView::paintEvent(QPaintEvent*) {
 }
 
 // F11 closes it again; Escape too, except during a run, where Escape ends the run as everywhere.
+// Space and Right arrow go on to the page, which paces the run with them: a key does not pass
+// from this window to its parent by itself.
 void FullScreenView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F11 || event->key() == Qt::Key_Escape) {
     close();
+    return;
+  }
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Right) && parentWidget() != nullptr) {
+    QCoreApplication::sendEvent(parentWidget(), event);
     return;
   }
   QWidget::keyPressEvent(event);

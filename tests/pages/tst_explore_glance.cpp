@@ -14,6 +14,7 @@
 #include "explore/explore_runs.h"
 #include "explore/explore_views.h"
 #include "explore/full_screen.h"
+#include "explore/pace.h"
 #include "pages/multilayer.h"
 #include "explore_fixture.h"
 #include "page_test_support.h"
@@ -247,6 +248,13 @@ void ExploreGlanceTest::fullScreenFollowsTheView() {
   QTest::keyClick(page, Qt::Key_F11);
   QVERIFY(page->FullScreen()->isVisible());
   QCOMPARE(page->FullScreen()->Shown(), static_cast<const ExploreView*>(page->Surface()));
+  // On the projector, Space still pauses and resumes the run.
+  QVERIFY(!page->Pace()->Paused());
+  QTest::keyClick(page->FullScreen(), Qt::Key_Space);
+  QVERIFY(page->Pace()->Paused());
+  QTest::keyClick(page->FullScreen(), Qt::Key_Space);
+  QVERIFY(!page->Pace()->Paused());
+  QVERIFY(page->FullScreen()->isVisible());
   QTest::keyClick(page->FullScreen(), Qt::Key_F11);
   QVERIFY(!page->FullScreen()->isVisible());
 }
