@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/file_size_signal.h"
 #include "engine/network_state.h"
@@ -35,9 +37,26 @@ void GrabVisiblePages(const QString& target) {
   }
 }
 
+// --help and --version answer on the standard output without a display (the manual page
+// quorvel-lite(1) says the same as the help).
+constexpr const char* kHelpText =
+    "Usage: quorvel-lite [--help | --version]\n"
+    "Starts the trainer Quorvel-lite: load a pattern file, set up and train a multilayer\n"
+    "perceptron, and study what it learned.\n"
+    "\n"
+    "      --help       display this help and exit\n"
+    "      --version    output version information and exit\n"
+    "\n"
+    "The usual Qt options are understood too, for example -platform NAME.\n";
+constexpr const char* kVersionText = "quorvel-lite (Quorvel-lite) " QUORVEL_VERSION "\n";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return std::fputs(kHelpText, stdout) < 0 ? 1 : 0;
+    if (std::strcmp(argv[i], "--version") == 0) return std::fputs(kVersionText, stdout) < 0 ? 1 : 0;
+  }
   // A save past the file-size limit fails and is reported like any other failed save.
   quorvel::IgnoreFileSizeSignal();
   QApplication application(argc, argv);

@@ -120,8 +120,13 @@ void BM_DiagramRefresh_784_100_10(benchmark::State& bench) {
 }
 BENCHMARK(BM_DiagramRefresh_784_100_10)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// 200000 epochs of xor (2 sigmoid hidden units, rate 0.5, a printout every epoch, only the epoch
-// limit) started on the setup page, the Explore page closed (-1) or open on view 0..2.
+// Epochs of the xor run: long enough (about 1.5 s on a Zen 5) that an open page redraws its
+// view at least 20 times at its shortest interval, so live redraws are measured, not one.
+constexpr int kXorEpochs = 6'000'000;
+
+// kXorEpochs epochs of xor (2 sigmoid hidden units, rate 0.5, a printout every epoch, only the
+// epoch limit) started on the setup page, the Explore page closed (-1) or open on view 0..2 at
+// full pace; "redraws" counts the views computed during a run.
 void BM_TrainXorPrintEveryEpoch(benchmark::State& bench) {
   NetworkState s;
   ScriptedDialogs dialogs;
@@ -131,22 +136,26 @@ void BM_TrainXorPrintEveryEpoch(benchmark::State& bench) {
   s.PatternFileName = "xor.net";
   s.FreshStart = true;
   auto* setup = qobject_cast<Multilayer*>(app.Open(PageId::Multilayer));
-  setup->findChild<QLineEdit*>("SweepsBox")->setText("200000");
+  setup->findChild<QLineEdit*>("SweepsBox")->setText(QString::number(kXorEpochs));
   setup->findChild<QLineEdit*>("PrintSweepsBox")->setText("1");
   setup->findChild<QCheckBox*>("Check1_1")->setChecked(false);
   const int view = static_cast<int>(bench.range(0));
+  Explore* explore = nullptr;
   if (view >= 0) {
-    auto* explore = qobject_cast<Explore*>(app.Open(PageId::Explore));
+    explore = qobject_cast<Explore*>(app.Open(PageId::Explore));
     explore->ShowView(static_cast<Explore::ViewId>(view));
   }
   QApplication::processEvents();
   auto* start = setup->findChild<QPushButton*>("StartTraining");
   s.Random.SetFixedSeed(11);
+  const int computedBefore = explore != nullptr ? explore->ComputeCount() : 0;
   for (auto _ : bench) {
     start->click();
-    if (s.EpochsDone != 200000) bench.SkipWithError("the run did not train 200000 epochs");
+    if (s.EpochsDone != kXorEpochs) bench.SkipWithError("the run did not train every epoch");
   }
-  bench.SetItemsProcessed(bench.iterations() * 200000);
+  bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(kXorEpochs));
+  if (explore != nullptr)
+    bench.counters["redraws"] = benchmark::Counter(explore->ComputeCount() - computedBefore, benchmark::Counter::kAvgIterations);
   app.Close(PageId::Explore);
   app.Close(PageId::Multilayer);
   QApplication::processEvents();
@@ -177,7 +186,7 @@ std::string OneOfNPatterns(int inputs, int classes, int patterns) {
 
 // Training through the setup page with a printout every epoch, the Explore page closed (-1) or
 // open on one view (its ViewId): arguments view, then 0 for spirals 2-40-1 (20000 epochs) or 1
-// for 64-100-10 on 1797 patterns (40 epochs). The cost of a view is its time over the closed one's.
+// for 64-100-10 on 1797 patterns (400 epochs). The cost of a view is its time over the closed one's.
 void BM_TrainWithHiddenViews(benchmark::State& bench) {
   NetworkState s;
   ScriptedDialogs dialogs;
@@ -193,7 +202,7 @@ void BM_TrainWithHiddenViews(benchmark::State& bench) {
   s.FreshStart = true;
   AllocateNetwork(s);
   auto* setup = qobject_cast<Multilayer*>(app.Open(PageId::Multilayer));
-  const int epochs = digits ? 40 : 20000;
+  const int epochs = digits ? 400 : 20000;
   setup->findChild<QRadioButton*>("OptionDelta_1")->click();
   setup->findChild<QLineEdit*>("HiddenUnitsBox")->setText(digits ? "100" : "40");
   setup->findChild<QLineEdit*>("SweepsBox")->setText(QString::number(epochs));

@@ -51,10 +51,13 @@ void ComponentsOf(benchmark::State& bm) {
 void CollectActivities(benchmark::State& bm) {
   const BenchSize size{"64-100-10 x 1797", 64, 100, 10, 1797};
   auto s = MakeBenchNetwork(size, kIntDev);
+  // The response tables a pattern file brings, which the view asks for.
+  s->OutputResponses.Allocate(s->NumPatterns, s->NumOutputs);
+  s->HiddenResponses.Allocate(s->NumPatterns, s->NumHidden);
   NetworkView view;
   ActivityTable t;
   for (auto _ : bm) {
-    CollectHiddenActivities(*s, view, t);
+    if (!CollectHiddenActivities(*s, view, t)) bm.SkipWithError("the view could not present the patterns");
     benchmark::DoNotOptimize(t.Values.data());
   }
 }
@@ -62,7 +65,7 @@ void CollectActivities(benchmark::State& bm) {
 }  // namespace
 
 BENCHMARK(ClusterTreeOf)->Args({1797, 100})->Args({2000, 100})->Args({1797, 40})->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentsOf)->Args({1797, 100})->Args({3000, 100})->Args({1797, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentsOf)->Args({1797, 100})->Args({3000, 100})->Args({1797, 40})->Args({1797, 300})->Unit(benchmark::kMillisecond);
 BENCHMARK(CollectActivities)->Unit(benchmark::kMillisecond);
 
 }  // namespace quorvel::bench

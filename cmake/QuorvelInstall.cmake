@@ -11,6 +11,11 @@ get_filename_component(QUORVEL_INSTALL_STEPS "${CMAKE_CURRENT_LIST_DIR}/../packa
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The installation log and the platform uninstaller that reads it form an install component of
+# their own. `cmake --install` installs every component; the Debian package leaves this one out,
+# since there the package manager keeps the list of installed files and removes them.
+set(QUORVEL_LOG_COMPONENT installation_log)
+
 # Folders (relative to the prefix) that install rules write into. The log names those of them,
 # and of the folders above them, that the install created; a file installed anywhere else
 # stops the install with a message.
@@ -23,16 +28,21 @@ endfunction()
 # <prefix>/bin/<name>, a link to the program by its absolute path under the prefix (so it works
 # also when <prefix>/bin is itself a link elsewhere; a staged DESTDIR never enters it). Every
 # program named here must be built before an install begins: the first step checks them all
-# before anything is copied.
+# before anything is copied. COMPONENT <name> puts both into that install component (default:
+# the unnamed one).
 set_property(GLOBAL PROPERTY QUORVEL_INSTALL_PROGRAMS "")
 function(quorvel_install_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMAND" "")
-  install(TARGETS ${target} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMMAND;COMPONENT" "")
+  set(component "")
+  if(arg_COMPONENT)
+    set(component COMPONENT ${arg_COMPONENT})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${QUORVEL_INSTALL_FOLDER} ${component})
   set_property(GLOBAL APPEND PROPERTY QUORVEL_INSTALL_PROGRAMS ${target})
   if(arg_COMMAND)
     install(CODE "set(QUORVEL_COMMAND_NAME \"${arg_COMMAND}\")
 set(QUORVEL_COMMAND_PROGRAM \"$<TARGET_FILE_NAME:${target}>\")
-include(\"${QUORVEL_INSTALL_STEPS}/install-command.cmake\")")
+include(\"${QUORVEL_INSTALL_STEPS}/install-command.cmake\")" ${component})
   endif()
 endfunction()
 
@@ -58,5 +68,6 @@ function(quorvel_install_finish)
   if(programs)
     add_dependencies(quorvel-programs ${programs})
   endif()
-  install(CODE "include(\"${QUORVEL_INSTALL_STEPS}/install-log.cmake\")")
+  install(CODE "include(\"${QUORVEL_INSTALL_STEPS}/install-log.cmake\")"
+          COMPONENT ${QUORVEL_LOG_COMPONENT})
 endfunction()

@@ -81,6 +81,10 @@ ComponentMap MapActivities(const ActivityTable& table) {
   ComponentMap map;
   const int d = table.Cols;
   map.Units = d;
+  if (d > kMostComponentUnits) {
+    map.TooManyUnits = true;
+    return map;
+  }
   std::vector<int> rows;
   for (int r = 0; r < table.Rows; ++r) {
     if (AllFinite(table.RowOf(r), d)) rows.push_back(r);

@@ -13,6 +13,10 @@
 
 namespace quorvel {
 
+// Most units whose components are computed (Jacobi rotations take about d^3 steps: 300 units
+// about a quarter of a second).
+inline constexpr int kMostComponentUnits = 300;
+
 struct ComponentMap {
   int Units = 0;                // the vectors' length (hidden units)
   // With two units the map is the space itself (unit 1 across, unit 2 up) and Share holds each
@@ -27,11 +31,12 @@ struct ComponentMap {
   std::vector<double> X, Y;     // the points: coordinates on component 1 and 2 (of the centred
                                 // vectors), or the activities of units 1 and 2 in the raw space
   std::vector<int> LeftOut;     // patterns whose activities are not all numbers
+  bool TooManyUnits = false;    // more than kMostComponentUnits: nothing computed
 };
 
 // Principal components of the table's rows (rows not all finite are left out and listed): the
 // eigenvectors of their covariance matrix by cyclic Jacobi rotations, largest eigenvalue first.
-// With two units, RawSpace. Throws std::bad_alloc when the tables do not fit in memory.
+// With two units, RawSpace. Of more than kMostComponentUnits units, nothing but TooManyUnits. Throws std::bad_alloc when the tables do not fit in memory.
 ComponentMap MapActivities(const ActivityTable& table);
 
 }  // namespace quorvel

@@ -1,9 +1,7 @@
 #include "explore/cluster_tree_view.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -116,21 +114,18 @@ void ClusterTreeView::Render(QPainter& painter, const QSize& size) const {
   }
   painter.drawText(QRectF(f.Left, f.Bottom + 24, f.Right - f.Left, 16), Qt::AlignCenter,
                    QStringLiteral("Mean Euclidean distance between the hidden-activity vectors of two clusters"));
+  painter.drawText(QRectF(6, 4, size.width() - 12, kTop - 8), Qt::AlignLeft | Qt::AlignVCenter, Title());
+  DrawColourLegend(painter, 6, size.height() - 20, size.width() - 6, colours_);
+}
+
+QString ClusterTreeView::Title() const {
+  const auto n = tree_.LeafOrder.size();
   QString title = QStringLiteral("Cluster tree of the hidden layer: %1 patterns, average linkage").arg(n);
   if (tree_.SampledFrom > 0)
     title += QStringLiteral(" (a sample of %1 of %2 patterns, seed %3)").arg(n).arg(tree_.SampledFrom).arg(kTreeSampleSeed);
   if (!tree_.LeftOut.empty())
     title += QStringLiteral("; %1 left out: their activities are no numbers").arg(tree_.LeftOut.size());
-  painter.drawText(QRectF(6, 4, size.width() - 12, kTop - 8), Qt::AlignLeft | Qt::AlignVCenter, title);
-  // Legend of the colours.
-  double lx = 6;
-  const double ly = size.height() - 20;
-  for (int k = 0; k < colours_.Names.size() && lx < size.width() - 60; ++k) {
-    painter.fillRect(QRectF(lx, ly + 3, 10, 10), colours_.Colours[static_cast<std::size_t>(k)]);
-    const double w = metrics.horizontalAdvance(colours_.Names[k]) + 22;
-    painter.drawText(QRectF(lx + 13, ly, w, 16), Qt::AlignLeft | Qt::AlignVCenter, colours_.Names[k]);
-    lx += w;
-  }
+  return title;
 }
 
 QString ClusterTreeView::ToolTipAt(QPointF point) const {
@@ -157,19 +152,5 @@ QByteArray ClusterTreeView::NumbersCsv() const {
   return csv;
 }
 
-bool ClusterTreeView::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
-  return ExploreView::event(event);
-}
 
 }  // namespace quorvel

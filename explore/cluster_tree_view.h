@@ -22,6 +22,8 @@ class ClusterTreeView : public ExploreView {
   // Shows that there is no network or no hidden layer to cluster.
   void Clear(const QString& why);
   const ClusterTree& Tree() const { return tree_; }
+  // The picture's title: how many patterns, whether a sample, how many left out.
+  QString Title() const;
 
   void Render(QPainter& painter, const QSize& size) const override;
   // The merges as rows of cluster, cluster, distance, size.
@@ -29,10 +31,7 @@ class ClusterTreeView : public ExploreView {
   // The centre of leaf `k` (0-based, in LeafOrder) in a picture of `size`.
   QPointF LeafPoint(int k, const QSize& size) const;
   // Which pattern or merge lies under `point`.
-  QString ToolTipAt(QPointF point) const;
-
- protected:
-  bool event(QEvent* event) override;
+  QString ToolTipAt(QPointF point) const override;
 
  private:
   struct Frame {

@@ -1,10 +1,8 @@
 #include "explore/components_map.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +32,11 @@ void ComponentsMap::Refresh(const NetworkState& state, const ActivityTable& tabl
     return;
   }
   colours_ = ColoursByTarget(state);
-  if (map_.Patterns.empty())
+  if (map_.TooManyUnits)
+    message_ = QStringLiteral("The map is drawn for up to %1 hidden units; this network has %2.")
+                   .arg(kMostComponentUnits)
+                   .arg(map_.Units);
+  else if (map_.Patterns.empty())
     message_ = map_.LeftOut.empty() ? QStringLiteral("No patterns to map.")
                                     : QStringLiteral("The hidden activities of every pattern are no numbers (the run "
                                                      "diverged): there is no map to draw.");
@@ -129,15 +131,7 @@ void ComponentsMap::Render(QPainter& painter, const QSize& size) const {
                                       .arg(map_.Units);
   if (!map_.LeftOut.empty()) title += QStringLiteral("; %1 left out: their activities are no numbers").arg(map_.LeftOut.size());
   painter.drawText(QRectF(6, 4, size.width() - 12, kMarginTop - 8), Qt::AlignLeft | Qt::AlignVCenter, title);
-  const QFontMetricsF metrics(painter.font());
-  double lx = 6;
-  const double ly = size.height() - 20;
-  for (int k = 0; k < colours_.Names.size() && lx < size.width() - 60; ++k) {
-    painter.fillRect(QRectF(lx, ly + 3, 10, 10), colours_.Colours[static_cast<std::size_t>(k)]);
-    const double w = metrics.horizontalAdvance(colours_.Names[k]) + 22;
-    painter.drawText(QRectF(lx + 13, ly, w, 16), Qt::AlignLeft | Qt::AlignVCenter, colours_.Names[k]);
-    lx += w;
-  }
+  DrawColourLegend(painter, 6, size.height() - 20, size.width() - 6, colours_);
 }
 
 QString ComponentsMap::ToolTipAt(QPointF point) const {
@@ -172,19 +166,5 @@ QByteArray ComponentsMap::NumbersCsv() const {
   return csv;
 }
 
-bool ComponentsMap::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
-  return ExploreView::event(event);
-}
 
 }  // namespace quorvel

@@ -28,10 +28,7 @@ class ComponentsMap : public ExploreView {
   // Where point `k` (index into Map().Patterns) is drawn in a picture of `size`.
   QPointF PointAt(int k, const QSize& size) const;
   // The patterns under `point`.
-  QString ToolTipAt(QPointF point) const;
-
- protected:
-  bool event(QEvent* event) override;
+  QString ToolTipAt(QPointF point) const override;
 
  private:
   struct Frame {

@@ -110,6 +110,7 @@ void Explore::BuildControls() {
   tabs_->addTab(learned_->FieldsPage(), QStringLiteral("Receptive Fields"));
   tabs_->addTab(learned_->TreeTab(), QStringLiteral("Cluster Tree"));
   tabs_->addTab(learned_->MapTab(), QStringLiteral("Components"));
+  tabs_->setAccessibleName(QStringLiteral("Views"));
 
   // Repeated runs: its controls above its picture.
   auto* runsPage = new QWidget;
@@ -209,6 +210,7 @@ void Explore::BuildControls() {
   auto* fixedRow = new QHBoxLayout;
   seedFixed_ = Named(new QRadioButton(QStringLiteral("fixed")), "SeedFixed");
   seedBox_ = Named(new QLineEdit, "SeedBox");
+  seedBox_->setAccessibleName(QStringLiteral("Fixed seed"));
   fixedRow->addWidget(seedFixed_);
   fixedRow->addWidget(seedBox_, 1);
   lastSeedLabel_ = Named(new QLabel, "LastSeedLabel");

@@ -85,6 +85,18 @@ void DrawSignedLegend(QPainter& painter, const QRectF& rect, double largest) {
                    QStringLiteral("0"));
 }
 
+void DrawColourLegend(QPainter& painter, double x, double y, double right, const TargetColours& colours) {
+  const QFontMetricsF metrics(painter.font());
+  painter.setPen(Qt::black);
+  for (int k = 0; k < colours.Names.size(); ++k) {
+    const double w = metrics.horizontalAdvance(colours.Names[k]) + 22;
+    if (x + w > right) break;
+    painter.fillRect(QRectF(x, y + 3, 10, 10), colours.Colours[static_cast<std::size_t>(k)]);
+    painter.drawText(QRectF(x + 13, y, w, 16), Qt::AlignLeft | Qt::AlignVCenter, colours.Names[k]);
+    x += w;
+  }
+}
+
 TargetColours ColoursByTarget(const NetworkState& s) {
   TargetColours out;
   out.ByPattern.assign(static_cast<std::size_t>(std::max(s.NumPatterns, 0)) + 1, kExploreNoActivity);
@@ -157,6 +169,23 @@ QImage ExploreView::Picture() const {
   QPainter painter(&image);
   RenderPicture(painter, image.size());
   return image;
+}
+
+QString ExploreView::ToolTipAt(QPointF) const { return {}; }
+
+bool ExploreView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = ToolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void ExploreView::RenderPicture(QPainter& painter, const QSize& size) const {

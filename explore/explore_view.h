@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -40,9 +41,13 @@ class ExploreView : public QWidget {
   // The numbers behind the picture as a CSV table (header row, RFC 4180); empty when the view
   // has no table of its own.
   virtual QByteArray NumbersCsv() const { return {}; }
+  // What hovering at `point` (view pixels) shows; empty over nothing.
+  virtual QString ToolTipAt(QPointF point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Shows ToolTipAt's text where the mouse rests.
+  bool event(QEvent* event) override;
 
  private:
   QString clearedMessage_;
@@ -83,6 +88,9 @@ QColor ClassColour(int index);
 QRgb SignedPixel(double value);
 // The colour legend of a symmetric scale from -largest to +largest, in `rect`.
 void DrawSignedLegend(QPainter& painter, const QRectF& rect, double largest);
+
+// The legend of `colours` in one line from (x, y), as far as `right`.
+void DrawColourLegend(QPainter& painter, double x, double y, double right, const TargetColours& colours);
 
 // The tick spacing for about `raw` per tick: the next of 1, 2 or 5 times a power of ten.
 double RoundTickStep(double raw);

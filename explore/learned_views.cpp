@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/network_view.h"
 #include "explore/cluster_tree_view.h"
@@ -41,7 +42,12 @@ LearnedViews::LearnedViews(QObject* parent)
       weights_(Named(new WeightDiagram, "WeightDiagram")),
       fields_(Named(new ReceptiveFields, "ReceptiveFields")),
       tree_(Named(new ClusterTreeView, "ClusterTree")),
-      map_(Named(new ComponentsMap, "ComponentsMap")) {}
+      map_(Named(new ComponentsMap, "ComponentsMap")) {
+  weights_->setAccessibleName(QStringLiteral("Weight diagram"));
+  fields_->setAccessibleName(QStringLiteral("Receptive fields"));
+  tree_->setAccessibleName(QStringLiteral("Cluster tree of the hidden layer"));
+  map_->setAccessibleName(QStringLiteral("Principal-components map of the hidden layer"));
+}
 
 QWidget* LearnedViews::WeightsPage() {
   if (weightsPage_ != nullptr) return weightsPage_;
@@ -51,6 +57,7 @@ QWidget* LearnedViews::WeightsPage() {
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("Table:")));
   tableBox_ = Named(new QComboBox, "WeightTableBox");
+  tableBox_->setAccessibleName(QStringLiteral("Weight table"));
   tableBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   row->addWidget(tableBox_);
   row->addStretch(1);
@@ -70,6 +77,7 @@ QWidget* LearnedViews::FieldsPage() {
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("Image of the inputs, width x height:")));
   sizeBox_ = Named(new QLineEdit, "FieldSizeBox");
+  sizeBox_->setAccessibleName(QStringLiteral("Image of the inputs, width x height"));
   sizeBox_->setMaximumWidth(110);
   sizeBox_->setPlaceholderText(QStringLiteral("e.g. 8 x 8"));
   row->addWidget(sizeBox_);
@@ -100,8 +108,10 @@ QString LearnedViews::RecordedImageSize(const QString& patternFile) {
   if (!summary.open(QIODevice::ReadOnly)) return {};
   // A summary is a few lines; a larger file is not one.
   const QByteArray bytes = summary.read(64 * 1024);
-  static const QRegularExpression key(QStringLiteral("(?:--image=|^\\s*image:\\s*)(\\d{1,5})\\s*x\\s*(\\d{1,5})"),
-                                      QRegularExpression::MultilineOption);
+  // The summary's key line ("image<TAB>WxH", or "image: WxH"), or the command's option in it.
+  static const QRegularExpression key(
+      QStringLiteral("(?:--image=|^[ \\t]*image[ \\t]*:?[ \\t]*)(\\d{1,5})[ \\t]*[xX][ \\t]*(\\d{1,5})"),
+      QRegularExpression::MultilineOption);
   const QRegularExpressionMatch m = key.match(QString::fromUtf8(bytes));
   return m.hasMatch() ? m.captured(1) + QLatin1Char('x') + m.captured(2) : QString();
 }
@@ -150,9 +160,16 @@ void LearnedViews::Refresh(Which which, const NetworkState& state, NetworkView& 
     case Which::Tree:
     case Which::Map: {
       const int k = which == Which::Tree ? 0 : 1;
-      if (live && lastHeavy_[k].isValid() && lastHeavy_[k].elapsed() < kHeavyIntervalMs) return;
+      if (live && lastHeavy_[k].isValid() && lastHeavy_[k].elapsed() < heavyIntervalMs_[k]) return;
       lastHeavy_[k].start();
       ++heavyRefreshes_;
+      // The next live refresh waits twenty times what this one took, so a large network's tree
+      // or map costs the run no more than a twentieth of its time.
+      const struct Pace {
+        QElapsedTimer& since;
+        qint64& interval;
+        ~Pace() { interval = std::clamp<qint64>(since.elapsed() * 20, kHeavyIntervalMs, kSlowestHeavyIntervalMs); }
+      } pace{lastHeavy_[k], heavyIntervalMs_[k]};
       const bool ok = CollectHiddenActivities(state, view, activities_);
       if (!ok) {
         const QString why = NetworkFitsPatternSet(state) && state.NumHidden == 0 && state.NumPatterns > 0

@@ -27,8 +27,10 @@ class WeightDiagram;
 class LearnedViews : public QObject {
   Q_OBJECT
  public:
-  // During a run the tree and the map are recomputed at most this often.
+  // During a run the tree and the map are recomputed at most this often, and less often when
+  // computing one takes more than a twentieth of that (up to kSlowestHeavyIntervalMs).
   static constexpr int kHeavyIntervalMs = 1000;
+  static constexpr int kSlowestHeavyIntervalMs = 30000;
   enum class Which { Weights, Fields, Tree, Map };
 
   explicit LearnedViews(QObject* parent = nullptr);
@@ -68,6 +70,7 @@ class LearnedViews : public QObject {
   QCheckBox* holdScale_ = nullptr;
   ActivityTable activities_;
   QElapsedTimer lastHeavy_[2];
+  qint64 heavyIntervalMs_[2] = {kHeavyIntervalMs, kHeavyIntervalMs};
   int heavyRefreshes_ = 0;
   // What the size box was filled for: the input count and pattern file; the user's own entry is
   // kept while they stay the same.

@@ -1,12 +1,10 @@
 #include "explore/network_diagram.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -289,19 +287,5 @@ QString NetworkDiagram::ToolTipAt(QPointF point) const {
   return {};
 }
 
-bool NetworkDiagram::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
-  return ExploreView::event(event);
-}
 
 }  // namespace quorvel

@@ -53,7 +53,7 @@ class NetworkDiagram : public ExploreView {
 
   // What hovering at `point` (view pixels) shows: a unit's activity, net input and threshold, or a
   // connection's weight; empty over nothing.
-  QString ToolTipAt(QPointF point) const;
+  QString ToolTipAt(QPointF point) const override;
   // The layout for `size`: every unit's place and every connection drawn, widest last.
   void Layout(const QSize& size) const;
   const std::vector<Unit>& Units() const { return units_; }
@@ -62,7 +62,6 @@ class NetworkDiagram : public ExploreView {
   bool DrawnAsCells(LayerId layer) const;
 
  protected:
-  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

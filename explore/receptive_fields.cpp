@@ -1,11 +1,9 @@
 #include "explore/receptive_fields.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -191,19 +189,5 @@ QByteArray ReceptiveFields::NumbersCsv() const {
   return csv;
 }
 
-bool ReceptiveFields::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
-  return ExploreView::event(event);
-}
 
 }  // namespace quorvel

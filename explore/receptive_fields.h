@@ -39,15 +39,12 @@ class ReceptiveFields : public ExploreView {
   void Render(QPainter& painter, const QSize& size) const override;
   QByteArray NumbersCsv() const override;
   // Which unit and input is under `point`, with the weight.
-  QString ToolTipAt(QPointF point) const;
+  QString ToolTipAt(QPointF point) const override;
 
   // The size W x H that suits `inputs` when the user has not given one: a recorded image size
   // first (`recorded` is "WxH" or empty), else 8 x 8 for 64, 28 x 28 for 784, the root of a
   // square; 0 x 0 when none fits.
   static QSize SuggestedSize(int inputs, const QString& recorded);
-
- protected:
-  bool event(QEvent* event) override;
 
  private:
   struct Grid {

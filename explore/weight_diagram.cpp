@@ -1,9 +1,7 @@
 #include "explore/weight_diagram.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -139,6 +137,7 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     return;
   }
   const std::vector<Placed> placed = Layout(size);
+  const auto span = [](int count) { return count == 1 ? QStringLiteral("1") : QStringLiteral("1-%1").arg(count); };
   for (const Placed& p : placed) {
     const Table& table = tables_[static_cast<std::size_t>(p.Table)];
     painter.setPen(Qt::black);
@@ -147,12 +146,9 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     painter.setFont(bold);
     painter.drawText(QRectF(0, p.Grid.top() - kTitleHeight - kLabelRoom * 0.5 + 2, size.width(), kTitleHeight),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("  %1: rows %2 1-%3, columns %4 1-%5, largest |w| %6")
-                         .arg(table.Title, table.RowName)
-                         .arg(table.Rows)
-                         .arg(table.ColName)
-                         .arg(table.Cols)
-                         .arg(ExploreNumber(table.Largest)));
+                     QStringLiteral("  %1: rows %2 %3, columns %4 %5, largest |w| %6")
+                         .arg(table.Title, table.RowName, span(table.Rows), table.ColName, span(table.Cols),
+                              ExploreNumber(table.Largest)));
     bold.setBold(false);
     painter.setFont(bold);
     if (ColourMap(p.Table)) {
@@ -192,10 +188,12 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     const QFontMetricsF metrics(painter.font());
     const int colStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.horizontalAdvance(QStringLiteral("0000")) + 2) / p.Cell)));
     const int rowStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.height() + 1) / p.Cell)));
-    for (int c = 1; c <= table.Cols; c += (c == 1 && colStep > 1 ? colStep - 1 : colStep))
+    // Unit 1, then every step-th unit (1, 3, 5 ... for a step of 2).
+    const auto next = [](int k, int step) { return step <= 2 ? k + step : (k == 1 ? step : k + step); };
+    for (int c = 1; c <= table.Cols; c = next(c, colStep))
       painter.drawText(QRectF(p.Grid.left() + (c - 0.5) * p.Cell - 20, p.Grid.top() - kLabelRoom * 0.5, 40, kLabelRoom * 0.5),
                        Qt::AlignCenter, QString::number(c));
-    for (int r = 1; r <= table.Rows; r += (r == 1 && rowStep > 1 ? rowStep - 1 : rowStep)) {
+    for (int r = 1; r <= table.Rows; r = next(r, rowStep)) {
       const QString label = table.Id == TableId::Thresholds
                                 ? (table.Rows == 2 && r == 1 ? QStringLiteral("hid") : QStringLiteral("out"))
                                 : QString::number(r);
@@ -251,19 +249,5 @@ QByteArray WeightDiagram::NumbersCsv() const {
   return csv;
 }
 
-bool WeightDiagram::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
-  return ExploreView::event(event);
-}
 
 }  // namespace quorvel

@@ -44,10 +44,7 @@ class WeightDiagram : public ExploreView {
   // picture of `size`; empty when that table is not shown.
   QRectF CellRect(int t, int row, int col, const QSize& size) const;
   // What hovering at `point` shows: which weight and its value; empty over nothing.
-  QString ToolTipAt(QPointF point) const;
-
- protected:
-  bool event(QEvent* event) override;
+  QString ToolTipAt(QPointF point) const override;
 
  private:
   struct Placed {

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QWidget>
 
+class QFrame;
 class QToolButton;
 
 namespace quorvel {
@@ -25,6 +26,9 @@ class Slider : public QSlider {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // At a fractional device pixel ratio (a scale of 1.5) the style's one-pixel ticks fall on
+  // 1 or 2 device pixels by turns; they are drawn here on whole device pixels, all alike.
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // The slider position for a box's text: its number in hundredths, rounded halves to even and
@@ -34,7 +38,9 @@ int SliderPositionFor(const QLineEdit* box, const QSlider* slider);
 // An up-down spinner with a buddy text box: each click of an arrow steps the value by `step`
 // within minimum..maximum and writes it into the buddy's text as a whole number. It starts from
 // the number typed in the buddy when that is a whole number, else from its own last value.
-// Pages read the buddy, never the spinner.
+// Pages read the buddy, never the spinner. Up and Down in the buddy do what a click of the arrows
+// does, so that a keyboard user need not type (the arrows themselves take no focus: the buddy is
+// the one Tab stop of the pair).
 class UpDown : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +57,9 @@ class UpDown : public QWidget {
   void StepUp();
   void StepDown();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Step(int direction);
   QLineEdit* buddy_;
@@ -58,6 +67,12 @@ class UpDown : public QWidget {
   QToolButton* down_;
   int minimum_, maximum_, step_, value_;
 };
+
+// At a fractional device pixel ratio (a scale of 1.5) the scroll bars and the viewport of a list
+// or text box are rounded out onto the device pixels of its frame's right and bottom lines, and
+// those lines vanish. This draws the frame once more over them (the same style, the same place;
+// nothing at whole ratios, where nothing is lost).
+void KeepFrameOnTop(QFrame* area);
 
 // The progress bar of a training run: a plain QProgressBar whose text is hidden.
 class ProgressBar : public QProgressBar {

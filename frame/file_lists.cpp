@@ -1,5 +1,7 @@
 #include "frame/file_lists.h"
 
+#include "frame/controls.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -93,6 +95,8 @@ QList<QPair<QString, QString>> DrivePlaces(const QString& executableFolder) {
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+  // Read by a screen reader as what it chooses; its value is the drive shown.
+  setAccessibleName(QStringLiteral("Drive"));
   for (const auto& place : DrivePlaces(QCoreApplication::applicationDirPath())) addItem(place.second, place.first);
   SetDriveFor(QDir::currentPath());
 
@@ -126,6 +130,8 @@ void DriveList::SetDriveFor(const QString& path) {
 // ---- DirList -----------------------------------------------------------------------------------
 
 DirList::DirList(QWidget* parent) : QListWidget(parent), path_(CleanAbsolute(QDir::currentPath())) {
+  KeepFrameOnTop(this);
+  setAccessibleName(QStringLiteral("Folders"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   auto open = [this](QListWidgetItem* item) {
     if (item != nullptr) SetPath(item->data(Qt::UserRole).toString());
@@ -184,6 +190,8 @@ bool HitsNoItem(const QAbstractItemView& list, const QMouseEvent& event) {
 
 FileList::FileList(const QStringList& patterns, QWidget* parent)
     : QListWidget(parent), path_(CleanAbsolute(QDir::currentPath())), patterns_(patterns) {
+  KeepFrameOnTop(this);
+  setAccessibleName(QStringLiteral("Files"));
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { emit Click(); });
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { emit DblClick(); });

@@ -1,5 +1,8 @@
 #include "frame/page.h"
 
+#include "frame/accessibility.h"
+#include "frame/keyboard.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -64,6 +67,7 @@ quint64 NextSerial() {
 Page::Page(const QString& objectName, const QString& caption, PageFrame::Design design, QWidget* parent)
     : QWidget(parent, Qt::Window), frame_(this, design), serial_(NextSerial()) {
   Tracker();
+  InstallAccessibleRoles();
   setObjectName(objectName);
   setWindowTitle(caption);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -71,6 +75,12 @@ Page::Page(const QString& objectName, const QString& caption, PageFrame::Design 
 }
 
 bool Page::event(QEvent* event) {
+  // Before the first show, so that a screen reader never meets the page's controls unnamed.
+  if (event->type() == QEvent::Polish && !named_) {
+    named_ = true;
+    NameControlsFromCaptions(this);
+    PrepareForKeyboard(this);
+  }
   if (event->type() == QEvent::WindowActivate) {
     // Coming back from the page's own box (or from itself, when the window system hands the
     // activation over twice) refreshes nothing: a refresh there would wipe what the box's

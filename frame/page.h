@@ -37,6 +37,7 @@ class Page : public QWidget {
   PageFrame frame_;
   quint64 serial_ = 0;
   bool activatedBefore_ = false;
+  bool named_ = false;  // NameControlsFromCaptions ran (before the first show)
 };
 
 }  // namespace quorvel

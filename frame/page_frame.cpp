@@ -1,5 +1,7 @@
 #include "frame/page_frame.h"
 
+#include "frame/keyboard.h"
+
 #include <QEvent>
 #include <QScrollBar>
 #include <QWidget>
@@ -27,6 +29,8 @@ bool IsShifted(const QWidget* page, const QObject* child, const QWidget* corner)
   if (widget == nullptr || widget == corner) return false;
   if (widget->parentWidget() != page || widget->isWindow()) return false;
   if (qobject_cast<const QScrollBar*>(widget) != nullptr) return false;
+  // The focus mark follows the control it marks by itself.
+  if (qobject_cast<const FocusRing*>(widget) != nullptr) return false;
   return true;
 }
 

@@ -238,6 +238,7 @@ JitterPlot::JitterPlot(App& app, QWidget* parent)
 
   unitBox_ = Place(new QLineEdit("1", this), "UnitBox", 7530, 901, 468, 372);
   unitBox_->setFont(DesignFont(10.5, false));
+  unitBox_->setAccessibleName(QStringLiteral("Hidden unit number"));
 
   unitUpDown_ = Place(new UpDown(unitBox_, 0, 0, 1, this), "UnitUpDown", 8010, 900, 255, 375);
 
@@ -250,6 +251,7 @@ JitterPlot::JitterPlot(App& app, QWidget* parent)
     app_.Ui().Message(this, message, QStringLiteral("Save Picture"), MessageIcon::Exclamation);
   });
   myJitter_->setFont(DesignFont(14.25, true));
+  myJitter_->setAccessibleName(QStringLiteral("Jittered density plot"));
   myJitter_->SetScale(jitter::kScaleLeft, jitter::kScaleTop, jitter::kScaleWidth, jitter::kScaleHeight);
 
   darken_ = Place(new WrappingButton("Artificially Darken The Bands Using Repeated Plotting", this), "Darken", 1320,

@@ -1,5 +1,7 @@
 #include "pages/multilayer.h"
 
+#include "frame/accessibility.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -253,6 +255,8 @@ void Multilayer::BuildControls() {
   exploreButton_->setToolTip(QStringLiteral("See the network learn: diagram, decision surface, error curve, repeated "
                                             "runs and the random seed (Ctrl+Shift+E)"));
   connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
+  // In the tab order where it stands: right after the epoch box it sits beside.
+  setTabOrder(sweepsBox_, exploreButton_);
   connect(startTraining_, &QPushButton::clicked, this, &Multilayer::StartTrainingClick);
   connect(continue_, &QPushButton::clicked, this, &Multilayer::ContinueClick);
   connect(testRecall_, &QPushButton::clicked, this, &Multilayer::TestRecallClick);
@@ -282,6 +286,9 @@ void Multilayer::BuildControls() {
     box->setAutoFillBackground(true);
     box->setFont(boxFont);
     picture1_[i] = box;
+    // Read by a screen reader by what it counts, also while it is empty.
+    static const std::array<const char*, 6> kFigures = {"", "Epochs", "Total SSE", "Change in SSE", "Hits", "Misses"};
+    NameFigure(box, QString::fromLatin1(kFigures[i]));
   }
   epochProgress_ = Place(new ProgressBar(this), "EpochProgress", 7185, 7080, 6780, 420);
 }

@@ -91,6 +91,7 @@ PlotSSEdata::PlotSSEdata(App& app, QWidget* parent)
 
   graph_ = new QChartView(this);
   graph_->setObjectName("SSEgraph");
+  graph_->setAccessibleName(QStringLiteral("Bar chart of SSE against sweeps of training"));
   graph_->setFrameShape(QFrame::NoFrame);
   // Upright bars need no antialiasing; with it, bars narrower than a pixel blend into white.
   graph_->setRenderHint(QPainter::Antialiasing, false);

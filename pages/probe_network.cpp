@@ -90,6 +90,7 @@ ProbeNetwork::ProbeNetwork(App& app, QWidget* parent)
   // their right.
   patternBox_ = new QLineEdit("1", this);
   patternBox_->setObjectName("PatternBox");
+  patternBox_->setAccessibleName(QStringLiteral("Pattern number"));
   patternBox_->setGeometry(TwipsRect(kMargin, kRowTop, 1080, kRowHeight));
   patternBox_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -109,6 +110,7 @@ ProbeNetwork::ProbeNetwork(App& app, QWidget* parent)
 
   resultsText_ = new QPlainTextEdit(this);
   resultsText_->setObjectName("ResultsText");
+  resultsText_->setAccessibleName(QStringLiteral("Network responses"));
   resultsText_->setGeometry(TwipsRect(kMargin, kTextTop, kInnerWidth, kTextHeight));
   resultsText_->setLineWrapMode(QPlainTextEdit::NoWrap);
   resultsText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

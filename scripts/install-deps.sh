@@ -13,9 +13,11 @@ packages=(
   libfann-dev
   poppler-utils
   desktop-file-utils appstream
+  dpkg-dev lintian
+  xvfb xauth dbus-x11 at-spi2-core python3-pyatspi
 )
 if [[ "${QUORVEL_WITH_SCREEN_TOOLS:-0}" == 1 ]]; then
-  packages+=(xvfb xauth x11-apps imagemagick xdotool)
+  packages+=(x11-apps imagemagick xdotool)
 fi
 
 missing=()

@@ -81,3 +81,7 @@ if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
 fi
 echo "-- under the user's locale"
 run_full_tests
+
+# The Debian package, built in build-deb and checked (lintian, file list, Depends, programs start).
+echo "== Debian package"
+QUORVEL_JOBS="$jobs" "$root/scripts/package.sh" "$root/build-deb"

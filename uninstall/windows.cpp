@@ -1,5 +1,7 @@
 #include "uninstall/windows.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -36,7 +38,27 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
   return button;
 }
 
+// The launcher's windows are plain widgets, which a screen reader would meet as fillers: they
+// are windows, named by their captions.
+class WindowAccessible : public QAccessibleWidget {
+ public:
+  explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+};
+
+QAccessibleInterface* WindowFactory(const QString& className, QObject* object) {
+  if (object != nullptr && object->isWidgetType() && className == QLatin1String(object->metaObject()->className()) &&
+      (qobject_cast<Start*>(object) != nullptr || qobject_cast<Uninstall*>(object) != nullptr ||
+       qobject_cast<NotFound*>(object) != nullptr))
+    return new WindowAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
 void SetUpWindow(QWidget* window, const char* name, const QString& caption, const QSize& client) {
+  static const bool roles = [] {
+    QAccessible::installFactory(WindowFactory);
+    return true;
+  }();
+  (void)roles;
   window->setObjectName(QString::fromLatin1(name));
   window->setWindowTitle(caption);
   window->setFixedSize(client);
@@ -95,12 +117,14 @@ NotFound::NotFound(Launcher& launcher) : launcher_(launcher) {
   const QString current = QDir::currentPath();
   drive1_ = new DriveList(this);
   drive1_->setObjectName(QStringLiteral("Drive1"));
+  drive1_->setAccessibleName(QStringLiteral("Drive"));
   drive1_->setGeometry(TwipsRect(120, 1680, 2235, 315));
   drive1_->SetDrives(launcher_.Platform().Drives(), current);
   drive_ = drive1_->Drive();
 
   dir1_ = new DirList(this);
   dir1_->setObjectName(QStringLiteral("Dir1"));
+  dir1_->setAccessibleName(QStringLiteral("Folders"));
   dir1_->setGeometry(TwipsRect(120, 2040, 2175, 2115));
   {
     const QSignalBlocker quiet(dir1_);
@@ -109,11 +133,13 @@ NotFound::NotFound(Launcher& launcher) : launcher_(launcher) {
 
   file1_ = new FileList(this);
   file1_->setObjectName(QStringLiteral("File1"));
+  file1_->setAccessibleName(QStringLiteral("Files"));
   file1_->setGeometry(TwipsRect(2400, 2145, 2175, 2040));
   file1_->SetPath(current);
 
   executableText_ = new QLineEdit(text::kNoFileYet, this);
   executableText_->setObjectName(QStringLiteral("ExecutableText"));
+  executableText_->setAccessibleName(QStringLiteral("Uninstaller file"));
   executableText_->setGeometry(TwipsRect(120, 4200, 4455, 540));
 
   label2_ = MakeLabel(this, "Label2", QStringLiteral("If unable to find file please press continue."),

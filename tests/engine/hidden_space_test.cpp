@@ -240,6 +240,22 @@ TEST(PrincipalComponents, SignDoesNotFollowTheVectorsMirrored) {
     EXPECT_GT(*big, 0);
   }
   for (std::size_t p = 0; p < ma.X.size(); ++p) EXPECT_NEAR(mb.X[p], -ma.X[p], 1e-12);
+
+  // Mirroring the unit of a component's largest loading turns that loading's sign in the
+  // eigenvector; the rule turns the whole component back, so that loading stays positive and
+  // every other one changes sign.
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const auto big = static_cast<int>(std::max_element(ma.Loadings[k].begin(), ma.Loadings[k].end(),
+                                                       [](double x, double y) { return std::abs(x) < std::abs(y); }) -
+                                      ma.Loadings[k].begin());
+    ActivityTable c = a;
+    for (int r = 0; r < c.Rows; ++r) c.Values[static_cast<std::size_t>(r * c.Cols + big)] = 1.0 - a.At(r, big);
+    const ComponentMap mc = MapActivities(c);
+    for (int u = 0; u < 3; ++u)
+      EXPECT_NEAR(mc.Loadings[k][static_cast<std::size_t>(u)],
+                  (u == big ? 1 : -1) * ma.Loadings[k][static_cast<std::size_t>(u)], 1e-12);
+  }
 }
 
 TEST(PrincipalComponents, EqualEigenvaluesTakeTheUnitAxesInOrder) {
@@ -255,6 +271,47 @@ TEST(PrincipalComponents, EqualEigenvaluesTakeTheUnitAxesInOrder) {
   ExpectVector(m.Loadings[0], {0, 1, 0, 0}, 1e-9);
   ExpectVector(m.Loadings[1], {0, 0, 1, 0}, 1e-9);
   EXPECT_NEAR(m.Share[0], 0.5, 1e-12);
+
+  // The same for a plane that lies across the unit axes: spanned by u1 = (1,1,1)/sqrt3 and
+  // u2 = (1,-1,0)/sqrt2 with equal variance, u3 = (1,1,-2)/sqrt6 with less. The rule's components
+  // are unit 1's axis projected into the plane, then unit 2's made orthogonal to it.
+  {
+    const double a = 1 / std::sqrt(3.0), b = 1 / kSqrt2, c = 1 / std::sqrt(6.0);
+    const double u[3][3] = {{a, a, a}, {b, -b, 0}, {c, c, -2 * c}};
+    const double spread[3] = {1.0, 1.0, 0.3};
+    std::vector<std::vector<double>> pts;
+    for (int k = 0; k < 3; ++k)
+      for (double sign : {1.0, -1.0}) {
+        std::vector<double> pt(3);
+        for (int j = 0; j < 3; ++j) pt[static_cast<std::size_t>(j)] = 0.5 + sign * spread[k] * u[k][j];
+        pts.push_back(pt);
+      }
+    const auto project = [&](int axis) {
+      std::vector<double> v(3, 0.0);
+      for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 3; ++j) v[static_cast<std::size_t>(j)] += u[k][axis] * u[k][j];
+      return v;
+    };
+    const auto unit = [](std::vector<double> v) {
+      const double n = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+      for (double& x : v) x /= n;
+      return v;
+    };
+    const std::vector<double> first = unit(project(0));
+    std::vector<double> second = project(1);
+    const double along = std::inner_product(second.begin(), second.end(), first.begin(), 0.0);
+    for (int j = 0; j < 3; ++j) second[static_cast<std::size_t>(j)] -= along * first[static_cast<std::size_t>(j)];
+    second = unit(second);
+    // The sign rule on top: the largest loading positive.
+    for (auto* v : {&second}) {
+      const auto big = std::max_element(v->begin(), v->end(), [](double x, double y) { return std::abs(x) < std::abs(y); });
+      if (*big < 0)
+        for (double& x : *v) x = -x;
+    }
+    const ComponentMap tilted = MapActivities(Table(pts));
+    ExpectVector(tilted.Loadings[0], first, 1e-9);
+    ExpectVector(tilted.Loadings[1], second, 1e-9);
+  }
 
   // No variance at all: units 1 and 2, every point at the origin, no share.
   const ComponentMap flat = MapActivities(Table({{0.2, 0.2, 0.2}, {0.2, 0.2, 0.2}}));
@@ -328,6 +385,19 @@ TEST(PrincipalComponents, TwoUnitsAreTheSpaceItselfAndOneUnitALine) {
   const ComponentMap single = MapActivities(Table({{0.2, 0.4, 0.9}}));
   EXPECT_EQ(single.Count, 2);
   ExpectVector(single.X, {0}, 0);
+
+  ActivityTable wide;
+  wide.Rows = 2;
+  wide.Cols = kMostComponentUnits + 1;
+  wide.Pattern = {1, 2};
+  wide.Values.assign(2 * static_cast<std::size_t>(wide.Cols), 0.5);
+  const ComponentMap tooMany = MapActivities(wide);
+  EXPECT_TRUE(tooMany.TooManyUnits);
+  EXPECT_EQ(tooMany.Count, 0);
+  EXPECT_TRUE(tooMany.Patterns.empty());
+  wide.Cols = kMostComponentUnits;
+  wide.Values.resize(2 * static_cast<std::size_t>(wide.Cols));
+  EXPECT_FALSE(MapActivities(wide).TooManyUnits);
 
   const ComponentMap withNan = MapActivities(Table({{0.2, 0.1, 0}, {std::nan(""), 0.3, 0}, {0.6, 0.2, 0}}));
   EXPECT_EQ(withNan.LeftOut, (std::vector<int>{2}));

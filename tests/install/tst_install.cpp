@@ -161,7 +161,9 @@ class InstallTest : public QObject {
         "share/applications/org.quorvel.QuorvelLite.Uninstall.desktop",
         "share/applications/org.quorvel.QuorvelLite.desktop",
         "share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg",
-        "share/metainfo/org.quorvel.QuorvelLite.metainfo.xml",
+        "share/man/man1/quorvel-lite.1.gz",
+        "share/man/man1/quorvel-train.1.gz",
+        "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
     };
@@ -180,8 +182,10 @@ class InstallTest : public QObject {
       const Run run = RunProgram(desktopValidate, {prefix + "/share/applications/" + entry});
       QVERIFY2(run.Code == 0 && !run.Output.contains("error"), qPrintable(run.Output));
     }
-    const Run appstreamRun = RunProgram(appstream, {"validate", "--no-net", prefix + "/share/metainfo/org.quorvel.QuorvelLite.metainfo.xml"});
-    QVERIFY2(appstreamRun.Code == 0, qPrintable(appstreamRun.Output));
+    // Not even a pedantic note (such as an upper-case letter in the component id).
+    const Run appstreamRun = RunProgram(
+        appstream, {"validate", "--no-net", "--pedantic", prefix + "/share/metainfo/org.quorvel.quorvellite.metainfo.xml"});
+    QVERIFY2(appstreamRun.Code == 0 && !appstreamRun.Output.contains("P: "), qPrintable(appstreamRun.Output));
     // The launcher's windows name the entry that the menu shows them by, and carry its icon.
     SetProgramIdentity();
     QVERIFY(QFileInfo::exists(prefix + "/share/applications/" + QGuiApplication::desktopFileName() + ".desktop"));
@@ -228,8 +232,8 @@ class InstallTest : public QObject {
     QCOMPARE(listed, installed);
     folders.sort();
     QStringList made{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
-                     "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/metainfo",
-                     "share/quorvel-lite", "share/quorvel-lite/examples"};
+                     "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/man",
+                     "share/man/man1", "share/metainfo", "share/quorvel-lite", "share/quorvel-lite/examples"};
     // The Python module, where the build has one, brings folders of its own below lib/.
     QDirIterator python(prefix + "/lib/python3", QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     if (QFileInfo(prefix + "/lib/python3").isDir()) made << "lib/python3";

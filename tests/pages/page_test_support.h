@@ -2,9 +2,15 @@
 // Helpers the page tests share: finding a page's control by its design name and typing into a
 // text box as a user does.
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+
+#include "engine/network_state.h"
 
 namespace quorvel::testing {
 
@@ -21,6 +27,28 @@ inline void Type(QLineEdit* box, const QString& text) {
   box->setFocus();
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(box, text);
+}
+
+// Trains on the setup page `setup` in a run that no stopping rule ends (all hits with criterion
+// 0, a printout every epoch), calls `during` after `ms` and then clicks Stop; a long fallback
+// ends the run through the epoch limit should the stop fail.
+inline void RunUntilStopped(QWidget* setup, NetworkState& state, int ms, const std::function<void()>& during) {
+  auto* maxEpochs = Child<QCheckBox>(setup, "Check1_0");
+  if (maxEpochs->isChecked()) maxEpochs->click();
+  Type(Child<QLineEdit>(setup, "MinErrorBox"), "0");
+  Type(Child<QLineEdit>(setup, "PrintSweepsBox"), "1");
+  QTimer::singleShot(ms, setup, [setup, during] {
+    during();
+    QTest::mouseClick(Child<QPushButton>(setup, "StopTraining"), Qt::LeftButton);
+  });
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [&state] {
+    state.StopAtMaxEpochs = true;
+    state.MaxEpochs = state.EpochsDone + 1;
+  });
+  fallback.start(30000);
+  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
 }
 
 }  // namespace quorvel::testing

@@ -504,7 +504,7 @@ void ExploreTest::stateBitIdenticalAfterEveryUse() {
   Explore* page = f.OpenExplore();
   QVERIFY(page);
   QTemporaryDir dir;
-  for (int v = 0; v < 4; ++v) {
+  for (int v = 0; v < Explore::kViewCount; ++v) {
     page->ShowView(static_cast<Explore::ViewId>(v));
     for (int p = 1; p <= 5; ++p) Child<QSpinBox>(page, "PatternBox")->setValue(p);
     for (const char* box : {"UnitBox", "XInputBox", "YInputBox"}) {
@@ -517,6 +517,8 @@ void ExploreTest::stateBitIdenticalAfterEveryUse() {
     QVERIFY(page->SavePictureTo(dir.filePath(QString("v%1.svg").arg(v))));
     QVERIFY(page->SavePictureTo(dir.filePath(QString("v%1.png").arg(v))));
     page->CopyPicture();
+    if (!page->View(static_cast<Explore::ViewId>(v))->NumbersCsv().isEmpty())
+      QVERIFY(page->SaveNumbersTo(dir.filePath(QString("n%1.csv").arg(v))));
   }
   QVERIFY(page->SaveHistoryTo(dir.filePath("h.csv")));
   QVERIFY(page->SaveResponsesTo(dir.filePath("r.csv")));

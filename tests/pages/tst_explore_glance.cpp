@@ -182,6 +182,7 @@ void ExploreGlanceTest::fullScreenFollowsTheView() {
   QVERIFY(page);
   page->ShowView(Explore::ViewId::Surface);
   page->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(page));
   QTest::keyClick(page, Qt::Key_F11);
   QVERIFY(page->FullScreen()->isVisible());
   QCOMPARE(page->FullScreen()->Shown(), static_cast<const ExploreView*>(page->Surface()));

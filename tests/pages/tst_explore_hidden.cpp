@@ -5,7 +5,9 @@
 // patterns whose activities are no numbers said and not drawn, the views following a run, and
 // their numbers as CSV.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 
 using namespace quorvel;
 using quorvel::testing::Child;
+using quorvel::testing::RunUntilStopped;
 using quorvel::testing::Type;
 
 namespace {
@@ -83,27 +86,6 @@ void HandSetEncoder(Fixture& f) {
     for (int o = 1; o <= 4; ++o) s.HiddenOutputWeights(h, o) = (h + o) % 2 ? 1.0 : -1.0;
 }
 
-// A run that no stopping rule ends, stopped from `during` after `ms`; a fallback ends it through
-// the epoch limit should the stop fail.
-void RunUntilStopped(Multilayer* setup, NetworkState& state, int ms, const std::function<void()>& during) {
-  auto* maxEpochs = Child<QCheckBox>(setup, "Check1_0");
-  if (maxEpochs->isChecked()) maxEpochs->click();
-  Type(Child<QLineEdit>(setup, "MinErrorBox"), "0");
-  Type(Child<QLineEdit>(setup, "PrintSweepsBox"), "1");
-  QTimer::singleShot(ms, setup, [setup, during] {
-    during();
-    QTest::mouseClick(Child<QPushButton>(setup, "StopTraining"), Qt::LeftButton);
-  });
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  QObject::connect(&fallback, &QTimer::timeout, [&state] {
-    state.StopAtMaxEpochs = true;
-    state.MaxEpochs = state.EpochsDone + 1;
-  });
-  fallback.start(30000);
-  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
-}
-
 QList<QByteArrayList> ReadCsv(const QString& path) {
   QFile file(path);
   QList<QByteArrayList> rows;
@@ -126,8 +108,11 @@ class ExploreHiddenTest : public QObject {
   void receptiveFieldsOf784Inputs();
   void treeAndMapAgreeWithTheEngine();
   void noNumbersAreSaidNotDrawn();
+  void largeSetIsSampledAndSaysSo();
   void viewsFollowARunAndEndOnTheRecordedActivities();
   void numbersAsCsv();
+  void picturesOfEachView_data();
+  void picturesOfEachView();
 };
 
 void ExploreHiddenTest::weightDiagramFollowsHandSetWeights() {
@@ -223,7 +208,8 @@ void ExploreHiddenTest::fieldSizeOffered_data() {
   QTest::newRow("64 inputs") << 64 << QString() << "8 x 8" << true;
   QTest::newRow("no square") << 6 << QString() << "" << false;
   QTest::newRow("import option") << 64 << "quorvel-import digits.csv --image=16x4 --target=last\n" << "16 x 4" << true;
-  QTest::newRow("import key") << 64 << "rows: 1797\nimage: 4x16\n" << "4 x 16" << true;
+  QTest::newRow("import key") << 64 << "source\tdigits.csv\nimage\t4x16\nclass\tlast\n" << "4 x 16" << true;
+  QTest::newRow("import key with colon") << 64 << "rows: 1797\nimage: 2x32\n" << "2 x 32" << true;
   QTest::newRow("summary that does not fit") << 64 << "image: 5x5\n" << "8 x 8" << true;
 }
 
@@ -391,6 +377,7 @@ void ExploreHiddenTest::noNumbersAreSaidNotDrawn() {
   const ClusterTreeView* tree = page->Learned()->Tree();
   QCOMPARE(tree->Tree().LeftOut, std::vector<int>{3});
   QCOMPARE(tree->Tree().LeafOrder, (std::vector<int>{1, 2, 4}));
+  QVERIFY2(tree->Title().endsWith("; 1 left out: their activities are no numbers"), qPrintable(tree->Title()));
   page->ShowView(Explore::ViewId::Map);
   QCOMPARE(page->Learned()->Map()->Map().LeftOut, std::vector<int>{3});
   QCOMPARE(page->Learned()->Map()->Map().Patterns, (std::vector<int>{1, 2, 4}));
@@ -406,6 +393,30 @@ void ExploreHiddenTest::noNumbersAreSaidNotDrawn() {
   page->RefreshViews();
   QVERIFY(tree->Tree().LeafOrder.empty());
   QVERIFY(tree->Tree().LeftOut.empty());
+}
+
+void ExploreHiddenTest::largeSetIsSampledAndSaysSo() {
+  Fixture f;
+  const int patterns = kMostTreeLeaves + 100;
+  std::string text = "1 2 2 " + std::to_string(patterns) + "\n";
+  for (int p = 0; p < patterns; ++p) text += std::to_string((p % 97) / 97.0) + " " + std::to_string((p % 89) / 89.0) + "\n";
+  for (int p = 0; p < patterns; ++p) text += p % 2 ? "1\n" : "0\n";
+  QVERIFY(f.Load(text));
+  f.state.NetworkType = std::string(kIntDev);
+  ApplyNetworkType(f.state);
+  f.state.InputHiddenWeights(1, 1) = 3;
+  f.state.InputHiddenWeights(2, 2) = -3;
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(Explore::ViewId::Tree);
+  const ClusterTreeView* tree = page->Learned()->Tree();
+  QCOMPARE(tree->Tree().SampledFrom, patterns);
+  QCOMPARE(static_cast<int>(tree->Tree().LeafOrder.size()), kMostTreeLeaves);
+  QVERIFY2(tree->Title().contains(QString("a sample of %1 of %2 patterns").arg(kMostTreeLeaves).arg(patterns)),
+           qPrintable(tree->Title()));
+  // The map takes every pattern.
+  page->ShowView(Explore::ViewId::Map);
+  QCOMPARE(static_cast<int>(page->Learned()->Map()->Map().Patterns.size()), patterns);
 }
 
 // During a run the tree follows the weights (recomputed at most once a second); when the run
@@ -499,6 +510,42 @@ void ExploreHiddenTest::numbersAsCsv() {
   rows = save(Explore::ViewId::Diagram);
   QVERIFY(rows.isEmpty());
   QCOMPARE(f.dialogs.Messages.size(), std::size_t{1});
+}
+
+void ExploreHiddenTest::picturesOfEachView_data() {
+  QTest::addColumn<int>("view");
+  QTest::addColumn<QString>("element");  // an element the SVG of that view must hold
+  QTest::newRow("weights") << static_cast<int>(Explore::ViewId::Weights) << "rect";
+  QTest::newRow("fields") << static_cast<int>(Explore::ViewId::Fields) << "image";
+  QTest::newRow("tree") << static_cast<int>(Explore::ViewId::Tree) << "polyline";
+  QTest::newRow("map") << static_cast<int>(Explore::ViewId::Map) << "circle";
+}
+
+// Save Picture (PNG at the view's size, SVG with its elements) and Copy Picture of each view.
+void ExploreHiddenTest::picturesOfEachView() {
+  QFETCH(int, view);
+  QFETCH(QString, element);
+  Fixture f;
+  HandSetEncoder(f);
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(static_cast<Explore::ViewId>(view));
+  const QSize size = page->View(static_cast<Explore::ViewId>(view))->size();
+  QTemporaryDir dir;
+  const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.svg");
+  page->AskFileName = [&png](const QString&, const QString&, const QString&) { return png; };
+  QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
+  QImage image;
+  QVERIFY(image.load(png, "PNG"));
+  QCOMPARE(image.size(), size);
+  QVERIFY(page->SavePictureTo(svg));
+  QFile file(svg);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  QVERIFY2(text.contains("<" + element.toLatin1() + " "), qPrintable(element));
+  page->CopyPicture();
+  QCOMPARE(QApplication::clipboard()->image().size(), size);
+  QVERIFY(f.dialogs.Messages.empty());
 }
 
 QTEST_MAIN(ExploreHiddenTest)

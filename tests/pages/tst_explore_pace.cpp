@@ -119,6 +119,7 @@ void ExplorePaceTest::pausedRunEndsAsUnpaused() {
     pace->SetEpochsPerSecond(1000);
   } else if (how == "keys") {
     page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
     QTest::keyClick(page, Qt::Key_Space);
     QVERIFY(pace->Paused());
     Script(pace, {[page] { QTest::keyClick(page, Qt::Key_Right); }, [page] { QTest::keyClick(page, Qt::Key_Space); }});

@@ -20,6 +20,7 @@
 #include "explore/explore_views.h"
 #include "explore/picture_export.h"
 #include "pages/multilayer.h"
+#include "pages/jitter_plot.h"
 #include "pages/plot_sse_data.h"
 #include "explore_fixture.h"
 #include "page_test_support.h"
@@ -70,6 +71,7 @@ class ExplorePicturesTest : public QObject {
   void textGrowsWithThePicture();
   void svgNamesAFontOfThisMachine();
   void surfaceIsSmoothNotBlocky();
+  void sseChartSavesFromItsContextMenu_data();
   void sseChartSavesFromItsContextMenu();
 };
 
@@ -188,21 +190,47 @@ void ExplorePicturesTest::surfaceIsSmoothNotBlocky() {
   QVERIFY2(changes > 2 * DecisionSurface::kCells, qPrintable(QString("%1 colour changes in a row").arg(changes)));
 }
 
-// The SSE chart page's picture saves from a context menu of its own, as PNG at the size chosen.
+void ExplorePicturesTest::sseChartSavesFromItsContextMenu_data() {
+  QTest::addColumn<bool>("jitter");
+  QTest::newRow("the SSE chart page's chart") << false;
+  QTest::newRow("the jittered density plot") << true;
+}
+
+// The SSE chart page's and the density plot's pictures save from a context menu of their own,
+// as PNG at the size chosen.
 void ExplorePicturesTest::sseChartSavesFromItsContextMenu() {
+  QFETCH(bool, jitter);
   Trained f;
   QVERIFY(f.Train());
-  auto* chartPage = qobject_cast<PlotSSEdata*>(f.app.Open(PageId::PlotSSEdata));
-  QVERIFY(chartPage);
-  QVERIFY(QTest::qWaitForWindowExposed(chartPage));
+  f.app.Open(PageId::TestMultilayer);  // records the responses the plot draws
+  QApplication::processEvents();
   QTemporaryDir dir;
-  PictureQuestions* questions = chartPage->Pictures();
+  PictureQuestions* questions = nullptr;
+  QWidget* picture = nullptr;
+  QWidget* page = nullptr;
+  if (jitter) {
+    auto* plot = qobject_cast<JitterPlot*>(f.app.Open(PageId::JitterPlot));
+    QVERIFY(plot);
+    QVERIFY(QTest::qWaitForWindowExposed(plot));
+    plot->UnitBox()->setText("1");
+    QTest::mouseClick(plot->PatternOK(), Qt::LeftButton);
+    questions = plot->Pictures();
+    picture = plot->MyJitter();
+    page = plot;
+  } else {
+    auto* chartPage = qobject_cast<PlotSSEdata*>(f.app.Open(PageId::PlotSSEdata));
+    QVERIFY(chartPage);
+    QVERIFY(QTest::qWaitForWindowExposed(chartPage));
+    questions = chartPage->Pictures();
+    picture = chartPage->SSEgraph()->viewport();
+    page = chartPage;
+  }
+  const QSize pageSize = page->size();
   questions->FileName = [&](QWidget*, const QString&, const QString&, QString* chosen) {
     *chosen = PictureFilter().split(";;").at(0);
     return dir.filePath("chart");
   };
   questions->Size = [](QWidget*, const QSize&) { return std::optional<QSize>(QSize(1920, 1080)); };
-  QWidget* graph = chartPage->SSEgraph()->viewport();
   // The menu opens; its first entry is taken as a user would.
   QTimer::singleShot(0, [] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -210,15 +238,18 @@ void ExplorePicturesTest::sseChartSavesFromItsContextMenu() {
     menu->setActiveAction(menu->actions().at(0));
     QTest::keyClick(menu, Qt::Key_Return);
   });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), graph->mapToGlobal(QPoint(20, 20)));
-  QApplication::sendEvent(graph, &event);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), picture->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(picture, &event);
   const QImage saved(dir.filePath("chart.png"));
   QCOMPARE(saved.size(), QSize(1920, 1080));
-  // Not blank: the chart's bars and labels are there.
+  // Not blank: what the page drew is there.
   int dark = 0;
   for (int y = 0; y < saved.height(); y += 4)
     for (int x = 0; x < saved.width(); x += 4) dark += qGray(saved.pixel(x, y)) < 128;
-  QVERIFY(dark > 100);
+  QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+  // Nothing of the page moved.
+  QCOMPARE(page->size(), pageSize);
+  QVERIFY(f.dialogs.Messages.empty());
 }
 
 QTEST_MAIN(ExplorePicturesTest)

@@ -10,6 +10,7 @@
 
 #include "engine/pattern_file.h"
 #include "frame/dialogs.h"
+#include "frame/keyboard.h"
 #include "frame/page.h"
 #include "frame/twips.h"
 #include "pages/app.h"
@@ -28,6 +29,7 @@ std::map<QWidget*, QPoint> ControlPlaces(Page* page) {
   for (QObject* child : page->children()) {
     auto* w = qobject_cast<QWidget*>(child);
     if (w == nullptr || w->isWindow() || w == page->Frame().Corner() || qobject_cast<QScrollBar*>(w)) continue;
+    if (qobject_cast<FocusRing*>(w)) continue;  // the focus mark, which follows the focused control
     places[w] = w->pos();
   }
   return places;

@@ -328,16 +328,25 @@ class TestPrinting : public QObject {
         WhenShown<QFileDialog>([&](QFileDialog* dialog) {
           dialogShown = true;
           if (chooseFile) {
-            // Typed into the name box and saved as a user does: the name box holds the answer
-            // at once, whether or not the dialog has listed its folder yet.
+            // As a user does: go to the folder, type the file's name into the name box and
+            // save. The name box holds the answer at once, whether or not the dialog has listed
+            // the folder yet. (A whole path typed there selects each folder it passes through
+            // in the listing once that is loaded, and Save then opens that folder instead.)
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             auto* answers = dialog->findChild<QDialogButtonBox*>("buttonBox");
-            QVERIFY(name != nullptr && answers != nullptr);
+            QPushButton* save = answers != nullptr ? answers->button(QDialogButtonBox::Save) : nullptr;
+            if (name == nullptr || save == nullptr) {
+              dialog->reject();  // a failure, not a test left waiting on the dialog
+              QFAIL("the file dialog has no name box or Save button");
+            }
+            dialog->setDirectory(QFileInfo(pdf).absolutePath());
             name->selectAll();
-            QTest::keyClicks(name, pdf);
-            QPushButton* save = answers->button(QDialogButtonBox::Save);
-            QVERIFY(save != nullptr && save->isEnabled());
+            QTest::keyClicks(name, QFileInfo(pdf).fileName());
             save->click();
+            if (dialog->isVisible()) {
+              dialog->reject();
+              QFAIL("Save left the file dialog open");
+            }
           } else {
             dialog->reject();
           }
