@@ -175,7 +175,7 @@ void ImportTable::ShowTable(const QString& path) {
   roles_.clear();
   QString stem = info.fileName();
   if (stem.endsWith(".gz")) stem.chop(3);
-  if (const int dot = stem.lastIndexOf('.'); dot > 0) stem.truncate(dot);
+  if (const qsizetype dot = stem.lastIndexOf('.'); dot > 0) stem.truncate(dot);
   output_->setText(QDir(info.absolutePath()).filePath(stem));
   status_->clear();
   FillPreview();
