@@ -2,9 +2,6 @@
 // the load-file page. The program ends when its last page closes or on an Exit button.
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -17,25 +14,6 @@
 #include "pages/app_identity.h"
 
 namespace {
-
-// Developers' aid for checks without a display: --screenshot=<file.png> grabs every visible
-// page into <file>-<objectName>.png after half a second, then quits.
-QString ScreenshotTarget(const QStringList& arguments) {
-  const QString flag = "--screenshot=";
-  for (const QString& a : arguments)
-    if (a.startsWith(flag)) return a.mid(flag.size());
-  return {};
-}
-
-void GrabVisiblePages(const QString& target) {
-  const QFileInfo info(target);
-  const QString stem = QDir(info.path()).filePath(info.completeBaseName());
-  const QString suffix = info.suffix().isEmpty() ? QString("png") : info.suffix();
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible() || w->objectName().isEmpty()) continue;
-    w->grab().save(QString("%1-%2.%3").arg(stem, w->objectName(), suffix));
-  }
-}
 
 // --help and --version answer on the standard output without a display (the manual page
 // quorvel-lite(1) says the same as the help).
@@ -73,13 +51,6 @@ int main(int argc, char* argv[]) {
   quorvel::RegisterAllPages(app);
   if (app.Open(quorvel::PageId::LoadFile) == nullptr) return 1;
 
-  const QString screenshot = ScreenshotTarget(QApplication::arguments());
-  if (!screenshot.isEmpty()) {
-    QTimer::singleShot(500, &application, [screenshot] {
-      GrabVisiblePages(screenshot);
-      QApplication::quit();
-    });
-  }
   const int code = QApplication::exec();
   // Pages still loaded after an Exit are unloaded while the state they refer to still lives.
   for (int id = 0; id < quorvel::kPageCount; ++id) delete app.Find(static_cast<quorvel::PageId>(id));

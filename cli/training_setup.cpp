@@ -42,7 +42,10 @@ std::optional<SetupResult> OutOfRange(const Options& o) {
     return n.Error == NumberError::Overflow || (n.Ok() && !ToWholeNumber(n.Value).Ok());
   };
   const auto refused = [](SetupSetting setting, std::string message) {
-    return SetupResult{false, setting, std::move(message), {}};
+    SetupResult result;
+    result.Setting = setting;
+    result.Message = std::move(message);
+    return result;
   };
   if (o.StopAtMaxEpochs && beyond(o.Epochs) && TextToNumber(o.Epochs, point).Value > 0)
     return refused(SetupSetting::Epochs, "Maximum Epochs: Maximum number of training epochs cannot be greater than " +

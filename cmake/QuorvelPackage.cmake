@@ -51,7 +51,8 @@ weights, a bar chart of the error, a plot of hidden activities, and a
 tab-separated text report.
 .
 The package holds the trainer, the command-line trainer quorvel-train,
-the Python module quorvel, example pattern files and the manual pages.")
+the table importer quorvel-import, the Python module quorvel, example
+pattern files and the manual pages.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Install with DESTDIR, so the desktop entries name /usr paths and not the staging folder.
 set(CPACK_SET_DESTDIR ON)

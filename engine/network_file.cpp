@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -543,6 +544,17 @@ std::string ReadAll(int fd, std::uint64_t limit, std::string& text) {
 }  // namespace
 
 std::string NetworkFileText(const NetworkState& s, const PatternFileRecord& patterns) {
+  const auto sized = [](const std::vector<UnitRecord>& units, int count) {
+    return count >= 0 && units.size() >= static_cast<std::size_t>(count) + 1;
+  };
+  const auto table = [](const Matrix& m, int rows, int cols) {
+    return rows == 0 || cols == 0 || (m.LastRow() >= rows && m.LastCol() >= cols);
+  };
+  if (!sized(s.HiddenUnits, s.NumHidden) || !sized(s.OutputUnits, s.NumOutputs) ||
+      !table(s.InputHiddenWeights, s.NumInputs, s.NumHidden) ||
+      !table(s.HiddenOutputWeights, s.NumHidden, s.NumOutputs) ||
+      (s.DirectConnections && !table(s.InputOutputWeights, s.NumInputs, s.NumOutputs)))
+    throw std::invalid_argument("the network is not built for its layer sizes");
   Writer w;
   w.Integer(kNetworkFormatName, kNetworkFormatVersion);
   w.Text("network-type", s.NetworkType);
@@ -620,6 +632,9 @@ NetworkFileResult WriteNetworkFile(const std::string& path, const NetworkState& 
     text = NetworkFileText(state, patterns);
   } catch (const std::bad_alloc&) {
     result.Message = "The network file " + Quoted(name) + " cannot be written: out of memory.";
+    return result;
+  } catch (const std::invalid_argument& e) {
+    result.Message = "The network file " + Quoted(name) + " cannot be written: " + e.what() + ".";
     return result;
   }
   if (const std::optional<WholeFileError> error = WriteWholeFile(path, text)) {
@@ -754,6 +769,7 @@ NetworkFileResult InstallNetwork(NetworkState& state, const NetworkFile& file, c
   state.Hits = n.Hits;
   state.SSEHistory = n.SSEHistory;
   state.SSEHistoryCount = n.SSEHistoryCount;
+  state.HistoryProblem = state.ProblemsRead;  // the history comes with the network, of the patterns read
   state.LastStartSeed = n.LastStartSeed;
   state.Random.SetFixedSeed(n.Random.FixedSeed());
   state.Random.SetReseedCount(n.Random.ReseedCount());

@@ -50,8 +50,8 @@ struct NetworkFileLimits {
 };
 
 // The file's text for the network in `state` (its network, settings, progress and generator
-// seed) trained on `patterns`. The state's tables must be sized for its counts
-// (NetworkFitsPatternSet, or a NetworkFile's Network).
+// seed) trained on `patterns`. Throws std::invalid_argument when the units and tables are not
+// sized for the state's counts (no network built yet).
 std::string NetworkFileText(const NetworkState& state, const PatternFileRecord& patterns);
 
 // Writes NetworkFileText to `path` whole or not at all (an older file survives a failed write).

@@ -15,22 +15,25 @@ void EpochRecord::Clear() {
   width_ = 1;
   filled_ = 0;
   first_ = 1;
+  next_ = 1;
 }
 
 void EpochRecord::RunStarts(std::int64_t epochsDone) {
   if (!Empty() && epochsDone == LastEpoch()) return;
   Clear();
-  first_ = epochsDone + 1;
+  first_ = next_ = epochsDone + 1;
   // Room for a long run at once, so the epochs of the run allocate nothing.
   every_.reserve(static_cast<std::size_t>(kEveryEpochUpTo));
 }
 
 void EpochRecord::AddFolded(std::int64_t epoch, double totalSSE) {
-  if (epoch != NextEpoch()) {  // a gap: the record starts again from this epoch
+  if (epoch != next_) {  // a gap: the record starts again from this epoch
     RunStarts(epoch - 1);
     every_.push_back(totalSSE);
+    ++next_;
     return;
   }
+  ++next_;
   if (width_ == 1) {
     // Every epoch so far: pairs of them become the first buckets.
     buckets_.reserve(static_cast<std::size_t>(kBuckets));

@@ -4,6 +4,7 @@
 // highest SSE of consecutive epochs, each bucket twice as wide whenever they fill, so a run of
 // any length takes the same memory and no spike is lost.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,20 @@ class EpochRecord {
   void RunStarts(std::int64_t epochsDone);
   // The next epoch's total SSE (epochs come one by one); cheap.
   void Add(std::int64_t epoch, double totalSSE) {
-    if (width_ == 1 && static_cast<std::int64_t>(every_.size()) < kEveryEpochUpTo && epoch == NextEpoch()) {
-      every_.push_back(totalSSE);
-      return;
+    if (epoch == next_) {
+      if (width_ == 1 && next_ - first_ < kEveryEpochUpTo) {
+        every_.push_back(totalSSE);
+        ++next_;
+        return;
+      }
+      if (filled_ > 0 && filled_ < width_) {  // into the last bucket
+        Bucket& last = buckets_.back();
+        last.Lowest = std::fmin(last.Lowest, totalSSE);  // a NaN never displaces a number
+        last.Highest = std::fmax(last.Highest, totalSSE);
+        ++filled_;
+        ++next_;
+        return;
+      }
     }
     AddFolded(epoch, totalSSE);
   }
@@ -51,14 +63,12 @@ class EpochRecord {
   std::string Csv() const;
 
  private:
-  std::int64_t NextEpoch() const {
-    return first_ + static_cast<std::int64_t>(every_.size()) + static_cast<std::int64_t>(buckets_.size()) * width_ -
-           (buckets_.empty() ? 0 : width_ - filled_);
-  }
+  std::int64_t NextEpoch() const { return next_; }
   void AddFolded(std::int64_t epoch, double totalSSE);
   void Fold();
 
   std::int64_t first_ = 1;
+  std::int64_t next_ = 1;  // the epoch the next Add continues with
   std::vector<double> every_;
   struct Bucket {
     double Lowest, Highest;

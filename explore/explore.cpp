@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -148,7 +149,9 @@ void Explore::BuildControls() {
   runsBody->addLayout(stuckColumn);
   runsColumn->addLayout(runsBody, 1);
   tabs_->addTab(runsPage, QStringLiteral("Repeated Runs"));
-  columns->addWidget(tabs_, 1);
+  auto* viewsColumn = new QVBoxLayout;
+  viewsColumn->addWidget(tabs_, 1);
+  columns->addLayout(viewsColumn, 1);
 
   // The side panel: help, what the views show, take away, seed.
   auto* panel = Named(new QWidget(area_), "SidePanel");
@@ -165,21 +168,26 @@ void Explore::BuildControls() {
   unitBox_ = Named(new QComboBox, "UnitBox");
   xInputBox_ = Named(new QComboBox, "XInputBox");
   yInputBox_ = Named(new QComboBox, "YInputBox");
-  logScale_ = Named(new QCheckBox(QStringLiteral("Logarithmic SSE scale")), "LogScale");
-  auto* logEpochs = Named(new QCheckBox(QStringLiteral("Logarithmic epoch scale")), "LogEpochs");
-  logEpochs->setToolTip(QStringLiteral("Drag across the curve to show a range of epochs; double-click shows all"));
+  logScale_ = Named(new QCheckBox(QStringLiteral("SSE")), "LogScale");
+  auto* logEpochs = Named(new QCheckBox(QStringLiteral("epochs")), "LogEpochs");
+  logEpochs->setToolTip(QStringLiteral("The error curve's epoch axis on a logarithmic scale; drag across the curve to show a "
+                                       "range of epochs, double-click to show all"));
   form->addRow(QStringLiteral("Pattern:"), patternBox_);
   form->addRow(QStringLiteral("Unit:"), unitBox_);
   form->addRow(QStringLiteral("Across:"), xInputBox_);
   form->addRow(QStringLiteral("Up:"), yInputBox_);
-  form->addRow(logScale_);
-  form->addRow(logEpochs);
+  auto* logRow = new QHBoxLayout;
+  logRow->addWidget(logScale_);
+  logRow->addWidget(logEpochs);
+  logRow->addStretch(1);
+  logScale_->setToolTip(QStringLiteral("The error curve's SSE axis on a logarithmic scale"));
+  form->addRow(QStringLiteral("Logarithmic:"), logRow);
   connect(logEpochs, &QCheckBox::toggled, curve_, &ErrorCurve::SetLogarithmicEpochs);
   side->addWidget(show);
 
   pace_ = Named(new RunPace, "PaceFrame");
   pace_->Network = [this]() -> const NetworkState& { return app_.State(); };
-  side->addWidget(pace_);
+  viewsColumn->addWidget(pace_);
   connect(pace_, &RunPace::ShowHeld, this, &Explore::ShowHeld);
 
   // F11: the view on show, full screen.
@@ -266,6 +274,13 @@ void Explore::BuildControls() {
     runsProgress_->setValue(finished);
   });
   connect(batch_, &RepeatedRunsBatch::Done, this, &Explore::RunsDone);
+}
+
+// Space and Right arrow reach the page where the control with the focus has no use for them (a
+// button takes Space, the view tabs take Right): they pace the run.
+void Explore::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier && pace_->Key(event->key())) return;
+  Page::keyPressEvent(event);
 }
 
 void Explore::resizeEvent(QResizeEvent* event) {
@@ -428,9 +443,10 @@ void Explore::WatchRedraw() {
   sinceLive_.start();
 }
 
-void Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
+int Explore::WatchEpoch(std::int32_t epochsDone, double totalSSE) {
   curve_->Record().Add(epochsDone, totalSSE);
   pace_->EpochDone(epochsDone);
+  return pace_->Unpaced() ? 0 : WatchHold();
 }
 
 // A hidden or closed page holds nothing up: the run goes on at full pace.

@@ -98,7 +98,7 @@ class Explore : public Page, public RunWatcher {
   void WatchRunStarted() override;
   void WatchPrintout(const Printout& printout) override;
   void WatchRedraw() override;
-  void WatchEpoch(std::int32_t epochsDone, double totalSSE) override;
+  int WatchEpoch(std::int32_t epochsDone, double totalSSE) override;
   int WatchHold() override;
   void WatchRunEnded(const Printout& final, bool stoppedByUser) override;
   bool AcceptsInputDuringRun(const QObject* target) const override;
@@ -107,6 +107,7 @@ class Explore : public Page, public RunWatcher {
   void OnActivate() override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();

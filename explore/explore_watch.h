@@ -23,12 +23,12 @@ class RunWatcher {
   // The run ended; `stoppedByUser` when the Stop button or Escape ended it.
   virtual void WatchRunEnded(const Printout& final, bool stoppedByUser) = 0;
   // Once per epoch, after its printout and the stopping rules: the epoch's number and total SSE.
-  // Called at every epoch of the run, so it must cost next to nothing.
-  virtual void WatchEpoch(std::int32_t epochsDone, double totalSSE) = 0;
-  // Asked right after WatchEpoch, and again after each wait, until it answers 0: whether the run
-  // waits before its next epoch. 0 goes on at once; a positive number waits about that many
-  // milliseconds; kHoldRun waits for the next user input. Events go through during a wait, so
-  // the watcher's controls, Stop Training and Escape work as at any time of a run.
+  // Called at every epoch of the run, so it must cost next to nothing. Answers whether the run
+  // waits before its next epoch: 0 goes on at once; a positive number waits about that many
+  // milliseconds; kHoldRun waits for the next user input. After a wait the run asks WatchHold,
+  // until it answers 0. Events go through during a wait, so the watcher's controls, Stop
+  // Training and Escape work as at any time of a run.
+  virtual int WatchEpoch(std::int32_t epochsDone, double totalSSE) = 0;
   virtual int WatchHold() = 0;
   static constexpr int kHoldRun = -1;
   // Whether user input to `target` goes through while the run holds input off everywhere else:

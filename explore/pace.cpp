@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <algorithm>
 #include <new>
@@ -42,31 +41,43 @@ RunPace::RunPace(QWidget* parent) : QGroupBox(QStringLiteral("Pace Of The Run"),
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("PaceStatus"));
   status_->setWordWrap(true);
+  // One row under the pictures: the buttons, the pace, and what the run does now.
+  grid->setContentsMargins(6, 2, 6, 2);
   grid->addWidget(pause_, 0, 0);
   grid->addWidget(stepEpoch_, 0, 1);
   grid->addWidget(stepPattern_, 0, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Pace:")), 1, 0);
-  grid->addWidget(rate_, 1, 1, 1, 2);
-  grid->addWidget(status_, 2, 0, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Pace:")), 0, 3);
+  grid->addWidget(rate_, 0, 4);
+  grid->addWidget(status_, 0, 5);
+  grid->setColumnStretch(5, 1);
+  status_->setMinimumWidth(120);
 
   connect(pause_, &QPushButton::clicked, this, [this] { SetPaused(!paused_); });
   connect(stepEpoch_, &QPushButton::clicked, this, &RunPace::StepEpoch);
   connect(stepPattern_, &QPushButton::clicked, this, [this] {
     if (Network) StepPattern(Network());
   });
-  connect(rate_, &QSpinBox::valueChanged, this, [this] {
+  connect(rate_, &QSpinBox::valueChanged, this, [this](int value) {
+    rate_value_ = value;
     RestartSchedule();
     ShowStatus();
   });
-  // The keys work wherever the focus is on the page, as long as the control there has no use for them.
-  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-  connect(space, &QShortcut::activated, this, [this] { SetPaused(!paused_); });
-  auto* right = new QShortcut(QKeySequence(Qt::Key_Right), this);
-  connect(right, &QShortcut::activated, this, &RunPace::StepEpoch);
   ShowStatus();
 }
 
 RunPace::~RunPace() = default;
+
+bool RunPace::Key(int key) {
+  if (key == Qt::Key_Space) {
+    SetPaused(!paused_);
+    return true;
+  }
+  if (key == Qt::Key_Right && holding_) {
+    StepEpoch();
+    return true;
+  }
+  return false;
+}
 
 void RunPace::RunStarted() {
   running_ = true;
@@ -121,6 +132,7 @@ void RunPace::SetPaused(bool paused) {
 void RunPace::StepEpoch() {
   if (!holding_) return;
   stepsLeft_ = 1;
+  UpdateUnpaced();
 }
 
 bool RunPace::StepPattern(const NetworkState& state) {
@@ -156,7 +168,7 @@ int RunPace::LastSteppedPattern() const {
   return stepped_->PatternOrder[static_cast<std::size_t>(patternsStepped_)];
 }
 
-int RunPace::EpochsPerSecond() const { return rate_->value(); }
+int RunPace::EpochsPerSecond() const { return rate_value_; }
 
 void RunPace::SetEpochsPerSecond(int epochsPerSecond) {
   rate_->setValue(std::clamp(epochsPerSecond, 0, kMostEpochsPerSecond));
@@ -177,6 +189,7 @@ void RunPace::MoveOn() {
 }
 
 void RunPace::ShowStatus() {
+  UpdateUnpaced();
   pause_->setText(paused_ ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   stepEpoch_->setEnabled(holding_);
   stepPattern_->setEnabled(holding_);

@@ -27,6 +27,9 @@ class RunPace : public QGroupBox {
 
   explicit RunPace(QWidget* parent = nullptr);
   ~RunPace() override;
+  // Space pauses and resumes, Right steps an epoch while the run is held: the page hands on the
+  // keys that the control with the focus has no use for. True when the key was used.
+  bool Key(int key);
   // The network of the run, which Step Pattern copies.
   std::function<const NetworkState&()> Network;
 
@@ -40,6 +43,8 @@ class RunPace : public QGroupBox {
   }
   // How long the run waits now: 0, milliseconds, or RunWatcher::kHoldRun (see there).
   int Hold();
+  // True when the run goes on at full pace, unheld: Hold would answer 0 with nothing to do.
+  bool Unpaced() const { return unpaced_; }
 
   bool Paused() const { return paused_; }
   // Whether the run waits for the user now (paused at an epoch).
@@ -66,6 +71,7 @@ class RunPace : public QGroupBox {
 
  private:
   void ShowStatus();
+  void UpdateUnpaced() { unpaced_ = !paused_ && !holding_ && stepsLeft_ == 0 && rate_value_ == 0; }
   void RestartSchedule();
   void MoveOn();
 
@@ -76,6 +82,8 @@ class RunPace : public QGroupBox {
   QLabel* status_ = nullptr;
 
   bool running_ = false;
+  bool unpaced_ = true;
+  int rate_value_ = 0;  // the pace box's value, read at every epoch
   bool paused_ = false;
   bool holding_ = false;
   int stepsLeft_ = 0;

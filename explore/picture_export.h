@@ -6,7 +6,8 @@
 //
 // A view takes part through ExploreView::Render alone: it lays itself out for the `size` it is
 // given, in pixels of its screen font, and the exporter scales the painter so that size fills
-// the picture. Images a view draws are smoothed when scaled (bilinear), never blocky.
+// the picture. Images a view draws are smoothed when scaled (bilinear), unless the view turns
+// that off for an image whose every pixel is a number of its own (a weight).
 
 #include <QByteArray>
 #include <QDialog>

@@ -126,6 +126,8 @@ void ReceptiveFields::Render(QPainter& painter, const QSize& size) const {
                        .arg(ExploreNumber(scale))
                        .arg(held_ ? QStringLiteral(" (held)") : QString()));
   QImage image(width_, height_, QImage::Format_RGB32);
+  // Each input's weight is one sharp square, at any scale of the picture.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   for (int h = 1; h <= units_; ++h) {
     const double* w = weights_.data() + static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(inputs_);
     for (int y = 0; y < height_; ++y) {

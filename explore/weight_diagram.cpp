@@ -10,7 +10,7 @@
 namespace quorvel {
 namespace {
 
-constexpr double kTitleHeight = 22, kLabelRoom = 34, kLegendHeight = 30;
+constexpr double kTitleHeight = 22, kLabelRoom = 34, kLegendHeight = 30, kFooterHeight = 24;
 const QColor kCellBackground(238, 238, 238);
 
 WeightDiagram::Table FromMatrix(WeightDiagram::TableId id, const char* title, const char* rowName,
@@ -97,20 +97,27 @@ std::vector<WeightDiagram::Placed> WeightDiagram::Layout(const QSize& size) cons
     shown.push_back(shown_);
   }
   if (shown.empty()) return placed;
-  // Stacked, each band as tall as its share of the rows (at least a little), cells square.
+  // Stacked, each band as tall as its share of the rows (at least a little). Hinton squares are
+  // square; the cells of a colour map may be up to eight times as tall as wide, so that a table
+  // of many columns (784 inputs) still fills its band.
   const double width = size.width() - kLabelRoom - 12;
   double totalRows = 0;
   for (int t : shown) totalRows += std::max(tables_[static_cast<std::size_t>(t)].Rows, 3);
   double extra = 0;
   for (int t : shown) extra += kTitleHeight + kLabelRoom + (ColourMap(t) ? kLegendHeight : 0);
-  const double rowHeight = std::max((size.height() - extra) / totalRows, 1.0);
+  const double rowHeight = std::max((size.height() - extra - kFooterHeight) / totalRows, 1.0);
   double y = 0;
   for (int t : shown) {
     const Table& table = tables_[static_cast<std::size_t>(t)];
     const double band = rowHeight * std::max(table.Rows, 3);
-    const double cell = std::max(std::min({width / std::max(table.Cols, 1), band / std::max(table.Rows, 1), 60.0}), 0.2);
-    const QRectF grid(kLabelRoom + 6, y + kTitleHeight + kLabelRoom * 0.5, cell * table.Cols, cell * table.Rows);
-    placed.push_back({t, grid, cell});
+    const double across = width / std::max(table.Cols, 1), down = band / std::max(table.Rows, 1);
+    double cellW = std::max(std::min({across, down, 60.0}), 0.2), cellH = cellW;
+    if (ColourMap(t)) {
+      cellW = std::max(std::min(across, 60.0), 0.2);
+      cellH = std::max(std::min({down, 60.0, cellW * 8}), 0.2);
+    }
+    const QRectF grid(kLabelRoom + 6, y + kTitleHeight + kLabelRoom * 0.5, cellW * table.Cols, cellH * table.Rows);
+    placed.push_back({t, grid, cellW, cellH});
     y += kTitleHeight + kLabelRoom + band + (ColourMap(t) ? kLegendHeight : 0);
   }
   return placed;
@@ -119,13 +126,13 @@ std::vector<WeightDiagram::Placed> WeightDiagram::Layout(const QSize& size) cons
 QRectF WeightDiagram::CellRect(int t, int row, int col, const QSize& size) const {
   for (const Placed& p : Layout(size)) {
     if (p.Table != t) continue;
-    const QRectF cell(p.Grid.left() + col * p.Cell, p.Grid.top() + row * p.Cell, p.Cell, p.Cell);
+    const QRectF cell(p.Grid.left() + col * p.CellW, p.Grid.top() + row * p.CellH, p.CellW, p.CellH);
     if (ColourMap(t)) return cell;
     const Table& table = tables_[static_cast<std::size_t>(t)];
     const double w = table.At(row, col);
     if (!std::isfinite(w) || table.Largest <= 0) return QRectF(cell.center(), QSizeF(0, 0));
     // Area proportional to |w|: the side goes with its square root.
-    const double side = p.Cell * 0.92 * std::sqrt(std::abs(w) / table.Largest);
+    const double side = std::min(p.CellW, p.CellH) * 0.92 * std::sqrt(std::abs(w) / table.Largest);
     return QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
   }
   return {};
@@ -160,6 +167,8 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
           line[c] = table.Largest > 0 ? SignedPixel(w / table.Largest) : SignedPixel(std::isfinite(w) ? 0.0 : w);
         }
       }
+      // One sharp cell a weight, at any scale of the picture.
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
       painter.drawImage(p.Grid, cells);
       DrawSignedLegend(painter, QRectF(p.Grid.left(), p.Grid.bottom() + kLabelRoom * 0.5, std::min(p.Grid.width(), 360.0),
                                        kLegendHeight),
@@ -170,7 +179,7 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
       for (int r = 0; r < table.Rows; ++r)
         for (int c = 0; c < table.Cols; ++c) {
           const std::size_t k = static_cast<std::size_t>(r) * static_cast<std::size_t>(table.Cols) + static_cast<std::size_t>(c);
-          const QRectF cell(p.Grid.left() + c * p.Cell, p.Grid.top() + r * p.Cell, p.Cell, p.Cell);
+          const QRectF cell(p.Grid.left() + c * p.CellW, p.Grid.top() + r * p.CellH, p.CellW, p.CellH);
           if (!table.Present[k]) {
             painter.fillRect(cell, Qt::white);
             continue;
@@ -186,18 +195,18 @@ void WeightDiagram::Render(QPainter& painter, const QSize& size) const {
     // Unit numbers along both edges, every so many where they would crowd.
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(painter.font());
-    const int colStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.horizontalAdvance(QStringLiteral("0000")) + 2) / p.Cell)));
-    const int rowStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.height() + 1) / p.Cell)));
+    const int colStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.horizontalAdvance(QStringLiteral("0000")) + 2) / p.CellW)));
+    const int rowStep = static_cast<int>(RoundTickStep(std::max(1.0, (metrics.height() + 1) / p.CellH)));
     // Unit 1, then every step-th unit (1, 3, 5 ... for a step of 2).
     const auto next = [](int k, int step) { return step <= 2 ? k + step : (k == 1 ? step : k + step); };
     for (int c = 1; c <= table.Cols; c = next(c, colStep))
-      painter.drawText(QRectF(p.Grid.left() + (c - 0.5) * p.Cell - 20, p.Grid.top() - kLabelRoom * 0.5, 40, kLabelRoom * 0.5),
+      painter.drawText(QRectF(p.Grid.left() + (c - 0.5) * p.CellW - 20, p.Grid.top() - kLabelRoom * 0.5, 40, kLabelRoom * 0.5),
                        Qt::AlignCenter, QString::number(c));
     for (int r = 1; r <= table.Rows; r = next(r, rowStep)) {
       const QString label = table.Id == TableId::Thresholds
                                 ? (table.Rows == 2 && r == 1 ? QStringLiteral("hid") : QStringLiteral("out"))
                                 : QString::number(r);
-      painter.drawText(QRectF(0, p.Grid.top() + (r - 0.5) * p.Cell - 10, kLabelRoom + 2, 20), Qt::AlignRight | Qt::AlignVCenter,
+      painter.drawText(QRectF(0, p.Grid.top() + (r - 0.5) * p.CellH - 10, kLabelRoom + 2, 20), Qt::AlignRight | Qt::AlignVCenter,
                        label);
     }
   }
@@ -210,8 +219,8 @@ QString WeightDiagram::ToolTipAt(QPointF point) const {
   for (const Placed& p : Layout(PictureSize())) {
     if (!p.Grid.contains(point)) continue;
     const Table& table = tables_[static_cast<std::size_t>(p.Table)];
-    const int c = std::clamp(static_cast<int>((point.x() - p.Grid.left()) / p.Cell), 0, table.Cols - 1);
-    const int r = std::clamp(static_cast<int>((point.y() - p.Grid.top()) / p.Cell), 0, table.Rows - 1);
+    const int c = std::clamp(static_cast<int>((point.x() - p.Grid.left()) / p.CellW), 0, table.Cols - 1);
+    const int r = std::clamp(static_cast<int>((point.y() - p.Grid.top()) / p.CellH), 0, table.Rows - 1);
     const std::size_t k = static_cast<std::size_t>(r) * static_cast<std::size_t>(table.Cols) + static_cast<std::size_t>(c);
     if (!table.Present[k]) return {};
     const double w = table.Weights[k];

@@ -50,7 +50,7 @@ class WeightDiagram : public ExploreView {
   struct Placed {
     int Table;
     QRectF Grid;   // the table's cells
-    double Cell;   // side of a cell
+    double CellW, CellH;  // a cell's width and height (equal for Hinton squares)
   };
   std::vector<Placed> Layout(const QSize& size) const;
   std::vector<Table> tables_;

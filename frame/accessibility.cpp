@@ -96,6 +96,7 @@ QLabel* CaptionOf(QWidget* page, QWidget* control, const QList<QLabel*>& labels)
   const QRect box(control->mapTo(page, QPoint(0, 0)), control->size());
   QLabel* best = nullptr;
   int bestDistance = std::numeric_limits<int>::max();
+  bool bestTaken = false;
   for (QLabel* label : labels) {
     if (label == control || label->text().trimmed().isEmpty() || label->property(kFigureCaption).isValid())
       continue;
@@ -108,8 +109,12 @@ QLabel* CaptionOf(QWidget* page, QWidget* control, const QList<QLabel*>& labels)
       distance = box.top() - caption.bottom();
     else if (down > 0 && caption.right() <= box.left() + 4 && box.left() - caption.right() <= 160)
       distance = box.left() - caption.right();
-    if (distance < bestDistance) {
+    if (distance == std::numeric_limits<int>::max()) continue;
+    // Of two captions as near, one that labels no other control yet is this one's.
+    const bool taken = label->buddy() != nullptr && label->buddy() != control;
+    if (distance < bestDistance || (distance == bestDistance && !taken && bestTaken)) {
       bestDistance = distance;
+      bestTaken = taken;
       best = label;
     }
   }

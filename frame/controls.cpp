@@ -3,6 +3,7 @@
 #include "frame/locale_text.h"
 
 #include <QKeyEvent>
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFrame>
 #include <QMouseEvent>
@@ -203,7 +204,14 @@ class FrameOnTop : public QWidget {
 
 }  // namespace
 
-void KeepFrameOnTop(QFrame* area) { new FrameOnTop(area); }
+void KeepFrameOnTop(QFrame* area) {
+  if (area->findChild<QWidget*>(QStringLiteral("FrameOnTop"), Qt::FindDirectChildrenOnly) == nullptr) new FrameOnTop(area);
+}
+
+void KeepFramesOnTop(QWidget* page) {
+  for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+    if (area->frameShape() != QFrame::NoFrame) KeepFrameOnTop(area);
+}
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) { setTextVisible(false); }
 

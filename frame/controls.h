@@ -73,6 +73,9 @@ class UpDown : public QWidget {
 // those lines vanish. This draws the frame once more over them (the same style, the same place;
 // nothing at whole ratios, where nothing is lost).
 void KeepFrameOnTop(QFrame* area);
+// KeepFrameOnTop for every list, table and text box of `page` (the page frame does it for every
+// Page before it is first shown).
+void KeepFramesOnTop(QWidget* page);
 
 // The progress bar of a training run: a plain QProgressBar whose text is hidden.
 class ProgressBar : public QProgressBar {

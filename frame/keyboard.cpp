@@ -1,6 +1,12 @@
 #include "frame/keyboard.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,6 +39,41 @@ class EnterPressesButtons : public QObject {
   }
 };
 
+// A window-wide shortcut on a plain key (Space, an arrow) would take that key from the focused
+// control that needs it: a button's Space, a tab bar's or an option group's arrows. The
+// focused control claims the keys it uses, so the shortcut acts only elsewhere.
+class KeysForTheFocusedControl : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+      if (mods == Qt::NoModifier && Uses(watched, key->key())) {
+        key->accept();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static bool Uses(QObject* w, int key) {
+    const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool move = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+                      key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (qobject_cast<QAbstractButton*>(w) != nullptr) return press || (move && qobject_cast<QRadioButton*>(w));
+    if (qobject_cast<QTabBar*>(w) != nullptr || qobject_cast<QAbstractSlider*>(w) != nullptr ||
+        qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr)
+      return move || (key == Qt::Key_Space && qobject_cast<QComboBox*>(w) != nullptr);
+    if (qobject_cast<QAbstractItemView*>(w) != nullptr) return move || press;
+    if (qobject_cast<QLineEdit*>(w) != nullptr) return move || key == Qt::Key_Space;
+    return false;
+  }
+};
+
 // In a group of options (the auto-exclusive radio buttons of one parent) only the checked one is
 // a Tab stop while one is checked; the others still take a click, and the arrow keys move the
 // choice among all of them.
@@ -55,6 +96,9 @@ void TabToCheckedOption(QWidget* parent) {
 
 void PrepareForKeyboard(QWidget* page) {
   auto* enter = new EnterPressesButtons(page);
+  auto* keys = new KeysForTheFocusedControl(page);
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(keys);
   QSet<QWidget*> groups;
   for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
     button->installEventFilter(enter);

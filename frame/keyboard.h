@@ -1,6 +1,7 @@
 #pragma once
 // What a user without a mouse needs from a page, given in one place so the pages keep their
-// design code: Enter presses the focused button as Space does, Tab into a group of options
+// design code: Enter presses the focused button as Space does, the focused control keeps the
+// plain keys it uses from a window-wide shortcut, Tab into a group of options
 // lands on the checked one (the arrow keys move within the group), and a focus mark of
 // FocusRing's width and contrast shows where the keys go, from the first moment on.
 

@@ -1,6 +1,7 @@
 #include "frame/page.h"
 
 #include "frame/accessibility.h"
+#include "frame/controls.h"
 #include "frame/keyboard.h"
 
 #include <QCloseEvent>
@@ -80,6 +81,7 @@ bool Page::event(QEvent* event) {
     named_ = true;
     NameControlsFromCaptions(this);
     PrepareForKeyboard(this);
+    KeepFramesOnTop(this);
   }
   if (event->type() == QEvent::WindowActivate) {
     // Coming back from the page's own box (or from itself, when the window system hands the

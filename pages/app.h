@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "engine/network_file.h"
 #include "engine/network_state.h"
 #include "explore/explore_host.h"
 #include "frame/dialogs.h"
@@ -27,9 +28,10 @@ enum class PageId {
   PlotSSEdata,
   JitterPlot,
   Explore,  // ours: the network drawn, its decision surface, the error curve, repeated runs
+  NetworkFile,  // ours: save the trained network to a network file, or open one
   ImportTable,  // ours: a table from a spreadsheet made into pattern files
 };
-inline constexpr int kPageCount = 12;
+inline constexpr int kPageCount = 13;
 
 class App : public QObject, public ExploreHost {
   Q_OBJECT
@@ -43,7 +45,8 @@ class App : public QObject, public ExploreHost {
   // The setup page's entries, or nullopt when it is not open (for the Explore page).
   std::optional<TrainingEntries> SetupEntries() const override;
   QString PatternFilePath() const override { return patternFilePath_; }
-  // The load page records the full name of each pattern file it read.
+  // The load page records the full name of each pattern file it read; the network-file page that
+  // of the one it opened (empty when it came from inside the network file).
   void SetPatternFilePath(const QString& path) { patternFilePath_ = path; }
   // The print seam: the real printer unless a test installed another with SetPrinting.
   Printing& Printer() { return printing_ ? *printing_ : defaultPrinting_; }
@@ -70,6 +73,10 @@ class App : public QObject, public ExploreHost {
   void Exit();
   // What Exit does; by default it ends the event loop. Tests replace it.
   std::function<void()> ExitHandler;
+
+  // The pattern file that came inside the network file last opened (its bytes included), so that
+  // the network can be saved again with it; meaningful while PatternFilePath() is empty.
+  std::optional<PatternFileRecord> OpenedPatterns;
 
  private:
   NetworkState& state_;

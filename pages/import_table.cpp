@@ -1,5 +1,7 @@
 #include "pages/import_table.h"
 
+#include "frame/accessibility.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -114,9 +116,12 @@ ImportTable::ImportTable(App& app, QWidget* parent)
   MakeLabel(this, "OutputLabel", "Write To (Name):", TwipsRect(360, 7830, 1920, 345));
   output_ = MakeBox(this, "OutputBox", QString(), TwipsRect(2340, 7800, 9300, 405));
   output_->setToolTip("NAME.net, NAME-test.net and NAME.import.txt are written");
+  // Its caption stands above and to the right of it, beside the seed's.
+  output_->setAccessibleName(QStringLiteral("Write To (Name)"));
 
   status_ = MakeLabel(this, "Status", QString(), TwipsRect(360, 8340, 7560, 900));
   status_->setWordWrap(true);
+  NameFigure(status_, QStringLiteral("Status"));
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   import_ = new QPushButton("Import", this);

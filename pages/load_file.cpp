@@ -111,6 +111,13 @@ LoadFile::LoadFile(App& app, QWidget* parent)
   command2_->setObjectName("Command2");
   command2_->setGeometry(TwipsRect(kPanelLeft + kPanelWidth - 1800, 7380, 1800, 600));
 
+  // Ours, in the free space left of Exit: save or open a trained network.
+  networkFileButton_ = new QPushButton("Network File...", this);
+  networkFileButton_->setObjectName("NetworkFileButton");
+  networkFileButton_->setGeometry(TwipsRect(kPanelLeft, 7380, 3225, 600));
+  networkFileButton_->setToolTip("Open a network saved before (with its pattern file) and go on to the setup page");
+  connect(networkFileButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::NetworkFile); });
+
   auto* notice = MakeLabel(this, "Label3", "Quorvel-lite: a teaching tool for small neural networks",
                            TwipsRect(kMargin, 8400, 10665 - 2 * kMargin, 330), Qt::AlignCenter);
   QFont noticeFont = notice->font();

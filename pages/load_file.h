@@ -33,6 +33,8 @@ class LoadFile : public Page {
   QLineEdit* OutputText(int index) const { return outputText_.at(static_cast<std::size_t>(index)); }
   QPushButton* NextPage() const { return nextPage_; }
   QPushButton* Command2() const { return command2_; }
+  // Opens the network-file page (ours, in free space beside Exit).
+  QPushButton* NetworkFileButton() const { return networkFileButton_; }
   // Ours: opens the Import Table page; and the line saying a file read holds values after its
   // last target (hidden when it holds none).
   QPushButton* ImportTableButton() const { return importTable_; }
@@ -58,6 +60,7 @@ class LoadFile : public Page {
   std::array<QLineEdit*, 5> outputText_{};
   QPushButton* nextPage_ = nullptr;
   QPushButton* command2_ = nullptr;
+  QPushButton* networkFileButton_ = nullptr;
   QPushButton* importTable_ = nullptr;
   QLabel* leftoverNotice_ = nullptr;
 };

@@ -350,6 +350,43 @@ void Multilayer::Load() {
   Frame().StartUp();
 }
 
+void Multilayer::ShowOpenedNetwork() {
+  const NetworkState& state = app_.State();
+  static constexpr std::array<std::string_view, 4> kTypes = {kValue, kIntDev, kHybrid1, kHybrid2};
+  for (std::size_t i = 0; i < kTypes.size(); ++i)
+    if (state.NetworkType == kTypes[i]) optionDelta_[i]->setChecked(true);
+  hiddenUnitsUpDown_->SetValue(state.NumHidden);
+  hiddenUnitsBox_->setText(QString::fromStdString(IntegerText(state.NumHidden)));
+  (state.DirectConnections ? connectionYes_ : connectionNo_)->setChecked(true);
+  (state.RandomizeOrder ? optionRandom_ : optionNotRandom_)->setChecked(true);
+  (state.FreezeThresholds ? optionFreeze_ : optionNoFreeze_)->setChecked(true);
+  // Checked without the click that would open a start-range dialog: the ranges are the file's.
+  const bool defaultWeights =
+      state.WeightStartMin == 0.0 && state.WeightStartMax == 0.1 && state.WeightStartSign == kSignBoth;
+  (defaultWeights ? optionDefaultWts_ : optionNoDefaultWts_)->setChecked(true);
+  const bool defaultThresholds =
+      state.ThresholdStartMin == 0.0 && state.ThresholdStartMax == 0.0 && state.ThresholdStartSign == kSignBoth;
+  (defaultThresholds ? optionDefaultBias_ : optionNoDefaultBias_)->setChecked(true);
+  lRateBox_->setText(GeneralText(state.LearningRate));
+  minErrorBox_->setText(GeneralText(state.HitCriterion));
+  lRateSlider_->setValue(SliderPositionFor(lRateBox_, lRateSlider_));
+  minErrorSlider_->setValue(SliderPositionFor(minErrorBox_, minErrorSlider_));
+  check1_[0]->setChecked(state.StopAtMaxEpochs);
+  check1_[1]->setChecked(state.StopAtAllHits);
+  // Continue Training trains as many more epochs as the box says: the run's own limit again.
+  if (state.MaxEpochs > 0) {
+    sweepsUpDown_->SetValue(state.MaxEpochs);
+    sweepsBox_->setText(QString::fromStdString(IntegerText(state.MaxEpochs)));
+  }
+  if (state.PrintInterval > 0) {
+    printSweepsUpDown_->SetValue(state.PrintInterval);
+    printSweepsBox_->setText(QString::fromStdString(IntegerText(state.PrintInterval)));
+  }
+  continue_->show();
+  testRecall_->show();
+  OnActivate();
+}
+
 void Multilayer::OnActivate() {
   // A run in progress owns the status panel; the refresh waits for the next activation.
   if (running_) return;
@@ -605,8 +642,7 @@ void Multilayer::PaceEpoch() {
     return;
   }
   const NetworkState& state = app_.State();
-  watcher_->WatchEpoch(state.EpochsDone, state.TotalSSE);
-  int wait = watcher_->WatchHold();
+  int wait = watcher_->WatchEpoch(state.EpochsDone, state.TotalSSE);
   if (wait == 0) return;
   RedrawDuringRun();
   while (wait != 0 && !stopRequested_ && Watcher()) {

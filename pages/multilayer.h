@@ -46,6 +46,10 @@ class Multilayer : public Page, private TrainingObserver {
   bool RunInProgress() const { return running_; }
   // The setup entries as the user left them (the Explore page's repeated runs train with them).
   TrainingEntries CurrentEntries() const { return Entries(); }
+  // Shows a network just opened from a network file as a finished run leaves the page: every
+  // control takes the state's setting, Continue Training and Test Recall are shown, and the
+  // status panel shows the last figures (FreshStart is cleared by the opening).
+  void ShowOpenedNetwork();
 
  protected:
   // The activation refresh: start-range labels, status panel, file label, frame start-up.

@@ -54,9 +54,7 @@ double BarValue(double sse) {
   return *value;
 }
 
-// Bars narrower than this many pixels are drawn without edges; categories narrower than the
-// other without gaps between the bars.
-constexpr double kNarrowestEdgedBar = 4.0;
+// Categories narrower than this many pixels are drawn without gaps between the bars.
 constexpr double kNarrowestParted = 3.0;
 
 // The smallest of 1, 2, 5, 10, 20, 50, ... that is at least `atLeast`: a labelled bar every so many
@@ -207,11 +205,9 @@ void PlotSSEdata::FillChart() {
   chart->layout()->activate();
   double plotWidth = chart->plotArea().width();
   if (plotWidth <= 0) plotWidth = graph_->width() * 0.8;
-  // Black edges frame bars that are at least a few pixels wide; on narrower bars the edges
-  // would cover the grey fill and turn the whole chart black, so those bars go without them, and
-  // bars narrower than the eye can part are drawn touching, as one grey profile of the curve.
+  // Every bar keeps its black edge, however narrow (a long history then reads as a dark profile
+  // of the curve); bars narrower than the eye can part are drawn touching.
   const double categoryWidth = plotWidth / std::max(count, 1);
-  if (categoryWidth * series->barWidth() < kNarrowestEdgedBar) bars->setPen(Qt::NoPen);
   if (categoryWidth < kNarrowestParted) series->setBarWidth(1.0);
 
   const QFontMetricsF metrics(axisX->labelsFont());

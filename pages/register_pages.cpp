@@ -5,6 +5,7 @@
 #include "pages/jitter_plot.h"
 #include "pages/load_file.h"
 #include "pages/multilayer.h"
+#include "pages/network_file_page.h"
 #include "pages/plot_sse_data.h"
 #include "pages/probe_network.h"
 #include "pages/save_results.h"
@@ -26,6 +27,7 @@ void RegisterAllPages(App& app) {
   app.Register(PageId::JitterPlot, [](App& a) -> QWidget* { return new JitterPlot(a); });
   app.Register(PageId::ProbeNetwork, [](App& a) -> QWidget* { return new ProbeNetwork(a); });
   app.Register(PageId::Explore, [](App& a) -> QWidget* { return new Explore(a); });
+  app.Register(PageId::NetworkFile, [](App& a) -> QWidget* { return new NetworkFilePage(a); });
   app.Register(PageId::ImportTable, [](App& a) -> QWidget* { return new ImportTable(a); });
 }
 

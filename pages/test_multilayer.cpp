@@ -93,6 +93,11 @@ TestMultilayer::TestMultilayer(App& app, QWidget* parent)
   exploreButton_->setToolTip("See the network learn: diagram, decision surface, error curve, repeated runs and the "
                              "random seed (Ctrl+Shift+E)");
   connect(exploreButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::Explore); });
+  networkFileButton_ = new QPushButton("Network File...", this);
+  networkFileButton_->setObjectName("NetworkFileButton");
+  networkFileButton_->setGeometry(TwipsRect(7470, 7560, 3225, 600));
+  networkFileButton_->setToolTip("Save this network to a file, to open it again later or hand it to a class");
+  connect(networkFileButton_, &QPushButton::clicked, this, [this] { app_.Open(PageId::NetworkFile); });
 
   label3_ = MakeLabel(this, "Label3", "Quorvel-lite: a teaching tool for small multilayer perceptrons.",
                       TwipsRect(600, 8640, 10095, 420));

@@ -64,6 +64,7 @@ class TestMultilayer : public Page {
   MenuList* continueList_ = nullptr;
   QPushButton* command2_ = nullptr;
   QPushButton* exploreButton_ = nullptr;  // opens the Explore page (ours, in free space)
+  QPushButton* networkFileButton_ = nullptr;  // opens the network-file page (ours, in free space)
 };
 
 }  // namespace quorvel

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,7 @@ std::string ShortestText(double value) {
   return std::string(buffer, result.ptr);
 }
 
+// A number as the setup page's entry would hold it; `name` is the keyword it came by.
 std::string EntryText(const char* name, double value) {
   if (!std::isfinite(value)) throw py::value_error(std::string(name) + ": not a finite number: " + ShortestText(value));
   return ShortestText(value);
@@ -274,18 +276,21 @@ struct RunResult {
 // when the callable raised; its exception is kept as the thread's Python error.
 class PythonObserver final : public TrainingObserver {
  public:
-  PythonObserver(const py::object* callback, const InterruptWatch& watch) : callback_(callback), watch_(watch) {}
+  PythonObserver(const py::object* callback, const InterruptWatch& watch, std::function<void(bool)> calling)
+      : callback_(callback), watch_(watch), calling_(std::move(calling)) {}
   void RunStarted(bool, std::int32_t) override {}
   void EpochTick(std::int32_t) override {}
   void PrintedOut(const Printout& p) override {
     if (callback_ == nullptr || failed_) return;
     py::gil_scoped_acquire acquire;
+    calling_(true);
     try {
       (*callback_)(p);
     } catch (py::error_already_set& e) {
       e.restore();
       failed_ = true;
     }
+    calling_(false);
   }
   bool StopRequested() override { return failed_ || watch_.Interrupted(); }
   void RunEnded(const Printout&) override {}
@@ -296,6 +301,7 @@ class PythonObserver final : public TrainingObserver {
  private:
   const py::object* callback_;
   const InterruptWatch& watch_;
+  std::function<void(bool)> calling_;
   bool failed_ = false;
   RunEnd reason_ = RunEnd::StoppingRule;
 };
@@ -314,13 +320,23 @@ class Network {
     std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
     if (!busy.owns_lock()) throw py::value_error("this network is training or being read in another thread");
 
-    NetworkState state;
-    Prepare(state, settings);
+    // A fresh start on the network's own state, as Start Training makes one on the setup page:
+    // the pattern tables stay, the network is built anew. A refused epoch count leaves the
+    // network as its own settings build it.
+    NetworkState& state = state_;
+    try {
+      Refresh(state, settings);
+    } catch (const py::value_error&) {
+      Refresh(state, settings_);
+      throw;
+    }
     RunResult result;
     bool failed = false, interrupted = false;
     {
       InterruptWatch watch;
-      PythonObserver observer(callback, watch);
+      PythonObserver observer(callback, watch, [this](bool calling) {
+        SetInCallback(calling ? std::this_thread::get_id() : std::thread::id());
+      });
       py::gil_scoped_release release;
       // As quorvel-train --seed trains: reseed, start values, the run.
       state.Random.SetFixedSeed(runSeed);
@@ -340,7 +356,6 @@ class Network {
     result.Misses = state.NumTargetValues - state.Hits;
     result.Seed = runSeed;
     result.History.assign(state.SSEHistory.begin() + 1, state.SSEHistory.begin() + 1 + state.SSEHistoryCount);
-    state_ = std::move(state);
     result_ = result;
     if (failed) throw py::error_already_set();
     if (interrupted && PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -354,11 +369,19 @@ class Network {
   const TrainingSettings& Settings() const { return settings_; }
   const Patterns& PatternSet() const { return patterns_; }
   std::mutex& Busy() { return busy_; }
+  // The thread whose printout callback runs for this network's run (none: no callback runs).
+  std::thread::id InCallback() const { return inCallback_.load(); }
+  void SetInCallback(std::thread::id thread) { inCallback_.store(thread); }
 
  private:
   // A fresh start of the pattern set with these settings, refused as quorvel-train refuses it.
   void Prepare(NetworkState& state, const TrainingSettings& settings) const {
     state = *patterns_.State;
+    Refresh(state, settings);
+  }
+
+  // The same for a state that holds the pattern set already.
+  void Refresh(NetworkState& state, const TrainingSettings& settings) const {
     state.SkipHiddenCount = false;
     SetupResult setup;
     try {
@@ -377,6 +400,7 @@ class Network {
   NetworkState state_;
   std::optional<RunResult> result_;
   std::mutex busy_;
+  std::atomic<std::thread::id> inCallback_{};
 };
 
 std::shared_ptr<Network> MakeNetwork(const Patterns& patterns, const std::string& type, const py::object& hidden,
@@ -411,10 +435,18 @@ std::shared_ptr<Network> MakeNetwork(const Patterns& patterns, const std::string
 }
 
 // Holds a network for reading; refuses while it trains in another thread.
+// Holds a network for reading. While it trains, only its own printout callback may look at it
+// (the run waits for the callback), and only to read.
 class Reading {
  public:
-  explicit Reading(Network& network) : lock_(network.Busy(), std::try_to_lock) {
-    if (!lock_.owns_lock()) throw py::value_error("this network is training in another thread");
+  enum class Use { Look, Change };
+  explicit Reading(Network& network, Use use = Use::Look) : lock_(network.Busy(), std::try_to_lock) {
+    if (lock_.owns_lock()) return;
+    if (network.InCallback() == std::this_thread::get_id()) {
+      if (use == Use::Look) return;
+      throw py::value_error("a printout callback cannot change the network it is called for");
+    }
+    throw py::value_error("this network is training in another thread");
   }
 
  private:
@@ -549,7 +581,7 @@ py::str Report(Network& network, const py::object& sections, const py::object& d
                const std::string& decimal, const std::string& thousands) {
   const ReportSections chosen = SectionsOf(sections);
   const ReportContext context = ContextOf(date, time, decimal, thousands);
-  const Reading reading(network);
+  const Reading reading(network, Reading::Use::Change);
   NetworkState& s = network.MutableState();
   std::string bytes;
   {
@@ -567,7 +599,7 @@ void WriteReport(Network& network, const std::string& path, const py::object& se
                  const py::object& time, const std::string& decimal, const std::string& thousands) {
   const ReportSections chosen = SectionsOf(sections);
   const ReportContext context = ContextOf(date, time, decimal, thousands);
-  const Reading reading(network);
+  const Reading reading(network, Reading::Use::Change);
   NetworkState& s = network.MutableState();
   ReportWriteResult written;
   {
@@ -704,8 +736,13 @@ std::shared_ptr<Network> LoadNetwork(const std::string& path, const std::optiona
     patterns = Patterns{state, file.Patterns.Name, {}};
   }
   if (!patterns) {
-    const std::string beside = (std::filesystem::path(path).parent_path() / file.Patterns.Name).string();
-    patterns = ReadPatterns(beside);
+    // Only a plain file name, looked for beside the network file: a name from the file never
+    // leads into another folder.
+    const std::string& name = file.Patterns.Name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+      throw py::value_error(path + ": the pattern file it names (\"" + name +
+                            "\") is not a file name beside it; give the pattern set as patterns=");
+    patterns = ReadPatterns((std::filesystem::path(path).parent_path() / name).string());
   }
   auto network = std::make_shared<Network>(*patterns, SettingsOfState(file.Network));
   Install(*network, file, std::filesystem::path(path).filename().string());
@@ -854,6 +891,16 @@ PYBIND11_MODULE(_quorvel, m) {
         s.SSEHistoryCount = static_cast<std::int16_t>(r.History.size());
         std::copy(r.History.begin(), r.History.end(), s.SSEHistory.begin() + 1);
         return py::bytes(SSEHistoryCsv(s)); }, "The SSE history as quorvel-train --history writes it.")
+      .def(py::pickle(
+          [](const RunResult& r) {
+            return py::make_tuple(r.Epochs, r.SSE, r.Hits, r.Misses, r.Stopped, r.Seed, HistoryArray(r.History));
+          },
+          [](const py::tuple& r) {
+            if (r.size() != 7) throw py::value_error("not a pickled run result of this version of quorvel");
+            return RunResult{r[0].cast<std::int32_t>(), r[1].cast<double>(), r[2].cast<std::int32_t>(),
+                             r[3].cast<std::int32_t>(), r[4].cast<std::string>(), r[5].cast<std::uint64_t>(),
+                             HistoryOf(r[6])};
+          }))
       .def("__repr__", [](const RunResult& r) {
         return "<RunResult " + r.Stopped + " after " + std::to_string(r.Epochs) + " epochs: sse=" +
                py::repr(py::float_(r.SSE)).cast<std::string>() + " hits=" + std::to_string(r.Hits) +
@@ -895,6 +942,15 @@ PYBIND11_MODULE(_quorvel, m) {
       .def_readonly("all_hits", &RepeatedRunOutcome::ReachedAllHits)
       .def_readonly("epochs", &RepeatedRunOutcome::Epochs)
       .def_readonly("sse", &RepeatedRunOutcome::FinalSSE)
+      .def(py::pickle(
+          [](const RepeatedRunOutcome& o) {
+            return py::make_tuple(o.Seed, o.Completed, o.ReachedAllHits, o.Epochs, o.FinalSSE);
+          },
+          [](const py::tuple& o) {
+            if (o.size() != 5) throw py::value_error("not a pickled run outcome of this version of quorvel");
+            return RepeatedRunOutcome{o[0].cast<std::uint64_t>(), o[1].cast<bool>(), o[2].cast<bool>(),
+                                      o[3].cast<std::int32_t>(), o[4].cast<double>()};
+          }))
       .def("__repr__", [](const RepeatedRunOutcome& o) {
         return "<RunOutcome seed=" + std::to_string(o.Seed) + " epochs=" + std::to_string(o.Epochs) +
                (o.ReachedAllHits ? " all hits" : o.Completed ? " stuck" : " cancelled") + ">"; });

@@ -84,6 +84,14 @@ To reproduce a figure, run the same setting with the same seeds; for the first x
 - \`encoder424.net\`: 4-2-4 encoder, four one-of-four patterns squeezed through 2 hidden units that learn a binary code; 2 hidden, all sigmoid, rate 0.5: $encs; all value units, rate 0.01: $encv.
 - \`symmetry.net\`: is a 6-bit string its own mirror image (all 64 patterns, 8 symmetric); 2 hidden, all value units, rate 0.01: $symv; all sigmoid with 4 hidden, rate 0.5: $syms.
 - \`spirals.net\`: two interlocking spirals of 100 points each (200 patterns, x and y in -1..1), hard for one hidden layer; 40 hidden, all sigmoid, rate 0.5: $spir starts (seeds 1 to 10) within 20000 epochs (median $spirmedian, largest $spirlargest); with 20 hidden: $spir20; with 40 value units, rate 0.01: $spirv.
+
+## A trained network
+
+- \`xor-value.qnet\`: \`xor.net\` learned by 2 value hidden units and a value output (rate 0.01,
+  seed 1, 412 epochs to all hits, total SSE 0.02), with the pattern file inside. Open it with
+  "Network File..." on the load-file page and "Open Network...", then "Test Recall": every
+  pattern is a hit, the output 0.99 for 01 and 10 and 0.10 for 00 and 11. Made with
+  \`quorvel-train examples/xor.net --type value --rate 0.01 --hidden 2 --seed 1 --embed-patterns --save-network examples/xor-value.qnet\`.
 README
 }
 

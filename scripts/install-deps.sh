@@ -13,6 +13,8 @@ packages=(
   libfann-dev
   poppler-utils
   desktop-file-utils appstream
+  pybind11-dev python3-pybind11 python3-dev python3-numpy python3-sklearn python3-pytest
+  jupyter-nbconvert python3-ipykernel python3-matplotlib
   dpkg-dev lintian
   xvfb xauth dbus-x11 at-spi2-core python3-pyatspi
 )

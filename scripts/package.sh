@@ -60,7 +60,7 @@ DESTDIR="$scratch/staged" cmake --install "$build" --prefix /usr >/dev/null
 if ! diff -u "$scratch/expected.txt" "$scratch/package.txt"; then
   fail "the package's files differ from what the install rules install (- expected, + in the package)"
 fi
-for must in /usr/bin/quorvel-lite /usr/bin/quorvel-train /usr/lib/quorvel-lite/uninstall \
+for must in /usr/bin/quorvel-lite /usr/bin/quorvel-train /usr/bin/quorvel-import /usr/lib/quorvel-lite/uninstall \
             /usr/share/applications/org.quorvel.QuorvelLite.desktop \
             /usr/share/applications/org.quorvel.QuorvelLite.Uninstall.desktop \
             /usr/share/metainfo/org.quorvel.quorvellite.metainfo.xml \
@@ -77,17 +77,21 @@ echo "-- Depends"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 [[ -n "$depends" ]] || fail "the package names no dependencies (shlibdeps did not run)"
-# Every dependency is a run-time library package (lib...), never a development package or a
-# build tool.
+# Every dependency is a run-time library package (Debian's section "libs"), never a development
+# package or a build tool; the Python module adds its interpreter and NumPy.
 while read -r name; do
   [[ -z "$name" ]] && continue
   case "$name" in
     *-dev|*-dev-bin|*-dev-tools|*-dbg|cmake|ninja-build|g++*|gcc*|clang*|qt6-*|pybind11*)
       fail "the package depends on the build package $name";;
-    lib*) ;;
-    python3|python3-numpy) ;;  # the Python module's interpreter and its arrays
-    *) fail "the package depends on $name, which is not a run-time library";;
+    python3|python3-numpy) continue;;  # the Python module's interpreter and its arrays
   esac
+  section="$(apt-cache show --no-all-versions "$name" 2>/dev/null | sed -n 's/^Section: //p' | head -n 1)"
+  if [[ -z "$section" ]]; then
+    section="$(dpkg-query -W -f='${Section}' "$name" 2>/dev/null || true)"
+  fi
+  [[ "$section" == libs || "$section" == */libs ]] ||
+    fail "the package depends on $name (section '${section:-unknown}'), which is not a run-time library"
 done < <(tr ',|' '\n\n' <<<"$depends" | sed -e 's/(.*)//' -e 's/:any//' -e 's/ //g')
 
 echo "-- desktop entries and AppStream"
@@ -106,6 +110,7 @@ unpacked_command() {
 }
 "$(unpacked_command quorvel-train)" --version | grep -q -F "$version" || fail "quorvel-train --version does not say $version"
 "$(unpacked_command quorvel-lite)" --version | grep -q -F "$version" || fail "quorvel-lite --version does not say $version"
+"$(unpacked_command quorvel-import)" --version | grep -q -F "$version" || fail "quorvel-import --version does not say $version"
 "$(unpacked_command quorvel-lite)" --help | grep -q -e '--version' || fail "quorvel-lite --help does not list --version"
 python_folder="$scratch/unpacked/usr/lib/python3/dist-packages"
 if [[ -d "$python_folder/quorvel" ]]; then

@@ -3,7 +3,9 @@
 #   1. the engine alone with the GUI switched off (no Qt on any include path);
 #   2. the engine tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. a short run of each fuzzer (skipped with QUORVEL_SKIP_FUZZ=1);
-#   4. the full build (engine, pages, trainer) with ctest, Qt pages offscreen.
+#   4. the full build (engine, pages, trainer, Python module) with ctest, Qt pages offscreen;
+#      ctest runs the module's pytest tests and executes the example notebook with Debian's
+#      /usr/bin/python3 (tests python_tests and python_notebook).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -53,8 +55,15 @@ else
 fi
 
 echo "== 4/4 full build and tests"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DQUORVEL_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build "$root/build" -j "$jobs"
+# The Python tests must be there: a module left out of the build would otherwise pass unseen.
+for t in python_tests python_notebook; do
+  if ! ctest --test-dir "$root/build" -N -R "^$t\$" | grep -q "Total Tests: 1"; then
+    echo "the test $t is missing from the full build" >&2
+    exit 1
+  fi
+done
 
 # Runs the full build's tests, under the locale $1 when one is given (else the user's own); when
 # any fails, shows their output, names the failing tests and the locale they failed under, and

@@ -2,8 +2,6 @@
 // platform's uninstaller, starts the uninstaller on the log and ends.
 
 #include <QApplication>
-#include <QDir>
-#include <QTimer>
 #include <csignal>
 
 #include "uninstall/launcher.h"
@@ -29,16 +27,5 @@ int main(int argc, char* argv[]) {
                    Qt::QueuedConnection);
   launcher.Run();
 
-  // Developers' aid for checks without a display: --screenshot=<file.png> grabs the start
-  // window after half a second and ends without doing anything.
-  const QString flag = QStringLiteral("--screenshot=");
-  for (const QString& argument : QApplication::arguments()) {
-    if (!argument.startsWith(flag)) continue;
-    const QString target = argument.mid(flag.size());
-    QTimer::singleShot(500, &launcher, [&launcher, target] {
-      if (launcher.StartWindow() != nullptr) launcher.StartWindow()->grab().save(target);
-      launcher.End();
-    });
-  }
   return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 """Training from Python gives what quorvel-train gives for the same file, settings and seed:
-the same SSE at every printout (shortest exact form), the same final figures and the same
-report bytes."""
+the same network file (every weight and threshold in its shortest exact form, the settings, the
+seed and its reseeds, the SSE history), the same SSE at every printout, the same final figures
+and the same report bytes."""
 
 import json
 import subprocess
@@ -32,23 +33,27 @@ CASES = [
 def run_trainer(quorvel_train, path, options, seed, folder):
     report = folder / "report.txt"
     history = folder / "history.csv"
+    network = folder / "trainer.qnet"
     done = subprocess.run(
         [quorvel_train, str(path), *options, "--seed", str(seed), "--json", "--report", str(report),
-         "--sections", "all", "--date", "1/2/2027", "--time", "10:11:12", "--history", str(history)],
+         "--sections", "all", "--date", "1/2/2027", "--time", "10:11:12", "--history", str(history),
+         "--save-network", str(network)],
         capture_output=True, env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"})
     assert done.returncode in (0, 1), done.stderr
     lines = [json.loads(line) for line in done.stdout.decode().splitlines()]
-    return lines, report.read_bytes(), history.read_bytes()
+    return lines, report.read_bytes(), history.read_bytes(), network.read_bytes()
 
 
 @pytest.mark.parametrize("name,settings,options", CASES, ids=[f"{c[0]}-{c[1]['type']}" for c in CASES])
 @pytest.mark.parametrize("seed", [1, 4000000123])
 def test_same_run_as_quorvel_train(quorvel_train, examples, tmp_path, name, settings, options, seed):
-    lines, report, history = run_trainer(quorvel_train, examples / name, options, seed, tmp_path)
+    lines, report, history, network = run_trainer(quorvel_train, examples / name, options, seed, tmp_path)
 
     net = quorvel.Network(quorvel.read_patterns(str(examples / name)), **settings)
     printouts = []
     result = net.train(seed=seed, on_printout=printouts.append)
+    net.save(str(tmp_path / "module.qnet"))
+    assert (tmp_path / "module.qnet").read_bytes() == network
 
     *during, final = lines
     assert [(p.epochs, p.sse, p.hits, p.misses) for p in printouts] == \
@@ -60,7 +65,7 @@ def test_same_run_as_quorvel_train(quorvel_train, examples, tmp_path, name, sett
 
 
 def test_written_report_is_the_trainers(quorvel_train, examples, tmp_path):
-    _, report, _ = run_trainer(quorvel_train, examples / "xor.net", ["--type", "value"], 7, tmp_path)
+    _, report, _, _ = run_trainer(quorvel_train, examples / "xor.net", ["--type", "value"], 7, tmp_path)
     net = quorvel.Network(quorvel.read_patterns(str(examples / "xor.net")), type="value")
     net.train(seed=7)
     net.write_report(str(tmp_path / "mine.txt"), sections="all", date="1/2/2027", time="10:11:12")

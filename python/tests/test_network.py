@@ -114,6 +114,25 @@ def test_one_printout_call_per_printout(xor):
     assert seen[0].change is not None and all(p.hits + p.misses == 4 for p in seen)
 
 
+def test_a_callback_may_look_at_the_network_but_not_change_it(xor):
+    seen = []
+
+    def look(printout):
+        seen.append((printout.epochs, net.weights["input_hidden"].copy(), net.responses([0.0, 1.0])))
+        if printout.epochs == 20:
+            net.report()
+    net = quorvel.Network(xor, type="value", print_interval=10)
+    with pytest.raises(ValueError, match="cannot change the network"):
+        net.train(seed=1, on_printout=look)
+    assert [s[0] for s in seen] == [10, 20]
+    assert not np.array_equal(seen[0][1], seen[1][1])  # the weights of the run, as it goes
+    # Looking changes nothing: the run is the one trained without a callback.
+    looked = quorvel.Network(xor, type="value", print_interval=10)
+    looked.train(seed=1, on_printout=lambda p: looked.weights)
+    plain = quorvel.Network(xor, type="value", print_interval=10)
+    assert looked.result.sse == plain.train(seed=1).sse
+
+
 def test_a_failing_callback_stops_the_run_and_raises(xor):
     def fail(printout):
         raise RuntimeError(f"at {printout.epochs}")
@@ -156,6 +175,10 @@ def test_history_and_seed_of_the_result(xor):
 def test_epochs_of_one_run(xor):
     net = quorvel.Network(xor, type="value")
     assert net.train(seed=1, epochs=30).epochs == 30
+    assert net.train(seed=1).epochs == 412
+    with pytest.raises(ValueError, match="^epochs: Maximum Epochs"):
+        net.train(seed=1, epochs=0)
+    # A refused count leaves the network as its own settings build it.
     assert net.train(seed=1).epochs == 412
 
 
@@ -263,6 +286,22 @@ def test_network_file_refusals(xor, examples, tmp_path):
         quorvel.load_network(str(tmp_path / "bad.qnet"))
     with pytest.raises(ValueError):
         net.save(str(tmp_path / "no-such-folder" / "n.qnet"))
+
+
+def test_the_pattern_file_named_by_a_network_file_is_looked_for_beside_it_only(xor, examples, tmp_path):
+    (tmp_path / "xor.net").write_bytes((examples / "xor.net").read_bytes())
+    (tmp_path / "sub").mkdir()
+    net = quorvel.Network(quorvel.read_patterns(str(tmp_path / "xor.net")), type="value")
+    net.train(seed=1)
+    net.save(str(tmp_path / "sub" / "n.qnet"))
+    text = (tmp_path / "sub" / "n.qnet").read_text()
+    assert "pattern-file-name xor.net\n" in text
+    (tmp_path / "sub" / "up.qnet").write_text(text.replace("pattern-file-name xor.net", "pattern-file-name ../xor.net"))
+    with pytest.raises(ValueError, match="not a file name beside it"):
+        quorvel.load_network(str(tmp_path / "sub" / "up.qnet"))
+    with pytest.raises(ValueError, match="xor.net"):
+        quorvel.load_network(str(tmp_path / "sub" / "n.qnet"))  # not beside it
+    same_network(net, quorvel.load_network(str(tmp_path / "sub" / "up.qnet"), net.patterns))
 
 
 INPUTS = "The set of input patterns was:"

@@ -6,7 +6,8 @@ Usage: atspi_tree.py [--no-ready] [--expect FILE] WINDOWS PROGRAM [ARGUMENT]...
   WINDOWS: how many windows the program shows.
   --no-ready: the program prints no "ready" line; its windows are waited for.
   --expect FILE: lines "window title<TAB>role<TAB>name" that must each name a showing object in
-  that window (so that a control named from the wrong caption fails too).
+  that window (so that a control named from the wrong caption fails too); a name ending in "*"
+  matches the names that start so.
 
 Starts its own X server (Xvfb), D-Bus session, AT-SPI bus and registry, so it needs no display
 and leaves nothing in the user's session. PROGRAM must print a line "ready" on its standard
@@ -230,8 +231,12 @@ def main():
         counts = {"showing": 0}
         seen = set()
         walk(app, [], faults, counts, seen)
+        def found(window, role, name):
+            if name.endswith("*"):  # a name that starts so (a figure that changes)
+                return any(w == window and r == role and n.startswith(name[:-1]) for w, r, n in seen)
+            return (window, role, name) in seen
         for window, role, name in expected:
-            if (window, role, name) not in seen:
+            if not found(window, role, name):
                 faults.append(f"expected a showing {role} named '{name}' in '{window}'")
         print(f"{app.childCount} windows, {counts['showing']} showing objects")
         for fault in faults:

@@ -520,6 +520,26 @@ TEST(RepeatedRuns, TrainWithTheirProgressBarWhereNoThreadCanStart) {
 #endif
 }
 
+// Many more threads asked for than 1 GB of address space holds stacks for: the batch runs on
+// the threads there are, or says that memory ran out; the program never ends by a signal (a
+// thread-local workspace with a destructor made glibc abort at a thread's exit in such a case).
+TEST(RepeatedRuns, NeverEndBySignalWhereThreadsExhaustTheAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit leaves AddressSanitizer no room for its shadow memory";
+#else
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  const std::string spirals = std::string(QUORVEL_EXAMPLES) + "/spirals.net";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const ProgramResult r = RunProgram("/usr/bin/prlimit", {"--as=1000000000", QUORVEL_TRAIN, spirals, "--runs", "200",
+                                                             "--jobs", "2000", "--seed", "1", "--epochs", "20"},
+                                       {"LC_ALL=C"});
+    ASSERT_LT(r.Status, 256) << "ended by signal " << r.Status - 256 << ": " << r.Err;
+    if (r.Status == 0) EXPECT_EQ(r.Out.rfind("Runs: 200 (seeds 1 to 200)\n", 0), 0u) << r.Out;
+    else EXPECT_NE(r.Err.find("out of memory for 200 runs"), std::string::npos) << r.Status << ": " << r.Err;
+  }
+#endif
+}
+
 TEST(RepeatedRuns, EachRunIsTheSingleRunOfItsSeed) {
   const JsonValue s = Summary(Train({kXor, "--runs", "6", "--seed", "40", "--json", "--epochs", "3000"}));
   for (const JsonValue& o : s.Find("outcomes")->Items) {

@@ -276,8 +276,8 @@ TEST(PrincipalComponents, EqualEigenvaluesTakeTheUnitAxesInOrder) {
   // u2 = (1,-1,0)/sqrt2 with equal variance, u3 = (1,1,-2)/sqrt6 with less. The rule's components
   // are unit 1's axis projected into the plane, then unit 2's made orthogonal to it.
   {
-    const double a = 1 / std::sqrt(3.0), b = 1 / kSqrt2, c = 1 / std::sqrt(6.0);
-    const double u[3][3] = {{a, a, a}, {b, -b, 0}, {c, c, -2 * c}};
+    const double a3 = 1 / std::sqrt(3.0), a2 = 1 / kSqrt2, a6 = 1 / std::sqrt(6.0);
+    const double u[3][3] = {{a3, a3, a3}, {a2, -a2, 0}, {a6, a6, -2 * a6}};
     const double spread[3] = {1.0, 1.0, 0.3};
     std::vector<std::vector<double>> pts;
     for (int k = 0; k < 3; ++k)
@@ -287,15 +287,15 @@ TEST(PrincipalComponents, EqualEigenvaluesTakeTheUnitAxesInOrder) {
         pts.push_back(pt);
       }
     const auto project = [&](int axis) {
-      std::vector<double> v(3, 0.0);
+      std::vector<double> p(3, 0.0);
       for (int k = 0; k < 2; ++k)
-        for (int j = 0; j < 3; ++j) v[static_cast<std::size_t>(j)] += u[k][axis] * u[k][j];
-      return v;
+        for (int j = 0; j < 3; ++j) p[static_cast<std::size_t>(j)] += u[k][axis] * u[k][j];
+      return p;
     };
-    const auto unit = [](std::vector<double> v) {
-      const double n = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
-      for (double& x : v) x /= n;
-      return v;
+    const auto unit = [](std::vector<double> w) {
+      const double n = std::sqrt(std::inner_product(w.begin(), w.end(), w.begin(), 0.0));
+      for (double& x : w) x /= n;
+      return w;
     };
     const std::vector<double> first = unit(project(0));
     std::vector<double> second = project(1);
@@ -303,11 +303,9 @@ TEST(PrincipalComponents, EqualEigenvaluesTakeTheUnitAxesInOrder) {
     for (int j = 0; j < 3; ++j) second[static_cast<std::size_t>(j)] -= along * first[static_cast<std::size_t>(j)];
     second = unit(second);
     // The sign rule on top: the largest loading positive.
-    for (auto* v : {&second}) {
-      const auto big = std::max_element(v->begin(), v->end(), [](double x, double y) { return std::abs(x) < std::abs(y); });
-      if (*big < 0)
-        for (double& x : *v) x = -x;
-    }
+    const auto big = std::max_element(second.begin(), second.end(), [](double x, double y) { return std::abs(x) < std::abs(y); });
+    if (*big < 0)
+      for (double& x : second) x = -x;
     const ComponentMap tilted = MapActivities(Table(pts));
     ExpectVector(tilted.Loadings[0], first, 1e-9);
     ExpectVector(tilted.Loadings[1], second, 1e-9);

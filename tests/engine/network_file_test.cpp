@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -463,6 +464,20 @@ TEST(InstallNetwork, RefusesAPatternSetOfOtherCountsAndLeavesTheStateAsItWas) {
   EXPECT_EQ(Snapshot(s), before);
 }
 
+// The opened network's SSE history is of the patterns read with it: it counts as the current
+// problem's (the Explore page shows it), whatever was read and not trained before.
+TEST(InstallNetwork, ItsHistoryBelongsToTheProblemReadWithIt) {
+  NetworkFile file;
+  ASSERT_TRUE(ReadNetworkText(SavedXor(), "xor.qnet", file).Ok);
+  NetworkState s;
+  LoadPatterns(s, kXor, "xor.net");
+  s.ProblemsRead = 5;
+  s.HistoryProblem = 2;
+  ASSERT_TRUE(InstallNetwork(s, file, "xor.qnet").Ok);
+  EXPECT_GT(s.SSEHistoryCount, 0);
+  EXPECT_EQ(s.HistoryProblem, 5u);
+}
+
 TEST(InstallNetwork, GivesTheSameReportByteForByte) {
   for (const bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "direct connections" : "no direct connections");
@@ -608,6 +623,34 @@ TEST(NetworkFileOnDisk, RecordsThePatternFileWithOrWithoutItsBytes) {
   EXPECT_EQ(embedded.Embedded.value_or(""), kXor);
   PatternFileRecord none;
   EXPECT_FALSE(RecordPatternFile((dir.Path() / "gone.net").string(), false, none).Ok);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The example network a teacher hands out: opened from its own bytes, it answers every xor
+// pattern on the right side of 0.5 and within the hit criterion, as its file says.
+TEST(ExampleNetwork, XorWithValueUnitsOpensAndRecallsEveryPattern) {
+  NetworkFile file;
+  const NetworkFileResult read = ReadNetworkFile(std::string(QUORVEL_EXAMPLES) + "/xor-value.qnet", file);
+  ASSERT_TRUE(read.Ok) << read.Message;
+  EXPECT_EQ(file.Network.NetworkType, "Value");
+  ASSERT_TRUE(file.Patterns.Embedded);
+  std::ifstream beside(std::string(QUORVEL_EXAMPLES) + "/xor.net", std::ios::binary);
+  const std::string xor_((std::istreambuf_iterator<char>(beside)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(*file.Patterns.Embedded, xor_);  // the same problem as the example pattern file
+
+  NetworkState s;
+  LoadPatterns(s, *file.Patterns.Embedded, file.Patterns.Name);
+  ASSERT_TRUE(InstallNetwork(s, file, "xor-value.qnet").Ok);
+  RecordNetworkResponses(s);
+  EXPECT_EQ(s.Hits, s.NumTargetValues);
+  for (int p = 1; p <= s.NumPatterns; ++p)
+    EXPECT_EQ(s.OutputResponses(p, 1) > 0.5, s.TargetPatterns(p, 1) > 0.5) << "pattern " << p;
+  EXPECT_EQ(s.TotalSSE, file.Network.TotalSSE);  // recorded again from the weights, bit for bit
 }
 
 }  // namespace

@@ -162,12 +162,19 @@ class InstallTest : public QObject {
         "share/applications/org.quorvel.QuorvelLite.Uninstall.desktop",
         "share/applications/org.quorvel.QuorvelLite.desktop",
         "share/icons/hicolor/scalable/apps/org.quorvel.QuorvelLite.svg",
+        "share/man/man1/quorvel-import.1.gz",
         "share/man/man1/quorvel-lite.1.gz",
         "share/man/man1/quorvel-train.1.gz",
         "share/man/man1/quorvel-import.1.gz",
         "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",
+        "share/quorvel-lite/examples/xor-value.qnet",  // the trained example network
+        "share/quorvel-lite/examples/notebooks/value-units.ipynb",
+#ifdef QUORVEL_INSTALLS_PYTHON
+        "lib/python3/dist-packages/quorvel/__init__.py",
+        "lib/python3/dist-packages/quorvel/sklearn.py",
+#endif
     };
     for (const QString& name : expected) QVERIFY2(QFileInfo::exists(prefix + "/" + name), qPrintable(name));
     for (const QString& program : QStringList{"Quorvel-lite", "uninstall", "ST6UNST.EXE"})
@@ -235,7 +242,8 @@ class InstallTest : public QObject {
     folders.sort();
     QStringList made{"bin", "lib", "lib/quorvel-lite", "share/icons", "share/icons/hicolor",
                      "share/icons/hicolor/scalable", "share/icons/hicolor/scalable/apps", "share/man",
-                     "share/man/man1", "share/metainfo", "share/quorvel-lite", "share/quorvel-lite/examples"};
+                     "share/man/man1", "share/metainfo", "share/quorvel-lite", "share/quorvel-lite/examples",
+                     "share/quorvel-lite/examples/notebooks"};
     // The Python module, where the build has one, brings folders of its own below lib/.
     QDirIterator python(prefix + "/lib/python3", QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     if (QFileInfo(prefix + "/lib/python3").isDir()) made << "lib/python3";
@@ -380,7 +388,12 @@ class InstallTest : public QObject {
       QVERIFY(QFileInfo::exists(outside + "/victim"));
       QVERIFY(QFile::remove(prefix + "/../victim-2"));
     }
-    if (change == "link") QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(), 9);
+    // Every installed example (pattern files, trained networks, their README) is still there.
+    if (change == "link")
+      QCOMPARE(QDir(outside + "/examples").entryList(QDir::Files).size(),
+               QDir(QStringLiteral(QUORVEL_SOURCE_DIR) + "/examples")
+                   .entryList({"*.net", "*.qnet", "README.md"}, QDir::Files)
+                   .size());
   }
 
   void installsPlainModesWhateverTheUmask_data() {

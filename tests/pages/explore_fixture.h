@@ -38,6 +38,21 @@ struct ExploreFixture {
   }
 };
 
+// Two inputs straight to one sigmoid output (no hidden units) with the weights and the bias
+// given: the activity is 0.5 on the line w1 x + w2 y + bias = 0.
+inline void HandSetLine(NetworkState& s, double w1 = 10.0, double w2 = 10.0, double bias = -10.0) {
+  s.NumHidden = 0;
+  AllocateNetwork(s);
+  AllocateHiddenLayer(s, 0);
+  s.DirectConnections = true;
+  AllocateDirectConnections(s);
+  s.NetworkType = std::string(kIntDev);
+  ApplyNetworkType(s);
+  s.InputOutputWeights(1, 1) = w1;
+  s.InputOutputWeights(2, 1) = w2;
+  s.OutputUnits[1].Threshold = bias;
+}
+
 // The trained network to the bit: weights, thresholds, epochs, SSE and its history.
 inline std::string TrainedBits(const NetworkState& s) {
   std::ostringstream out;

@@ -38,6 +38,7 @@
 #include "explore/explore_views.h"
 #include "pages/multilayer.h"
 #include "pages/test_multilayer.h"
+#include "explore_fixture.h"
 
 using namespace quorvel;
 
@@ -98,46 +99,14 @@ std::string Snapshot(const NetworkState& s) {
   return out.str();
 }
 
-struct Fixture {
-  NetworkState state;
-  ScriptedDialogs dialogs;
-  App app{state, dialogs};
-  Fixture() {
-    RegisterAllPages(app);
-    app.ExitHandler = [] {};
-  }
-  // Reads `text` as the pattern file and builds the network as the setup page's load does.
-  bool Load(const char* text, const char* name = "test.net") {
-    const PatternFileResult read = ReadPatternText(state, text, name);
-    if (!read.Ok) return false;
-    state.PatternFileName = name;
-    state.FreshStart = true;
-    AllocateNetwork(state);
-    return true;
-  }
-  Explore* OpenExplore() {
-    auto* page = qobject_cast<Explore*>(app.Open(PageId::Explore));
-    if (page != nullptr && !QTest::qWaitForWindowExposed(page)) return nullptr;
-    return page;
-  }
-};
+// The program's pages over one state, as the other Explore tests build them.
+using Fixture = quorvel::testing::ExploreFixture;
 
 const char* const kXor = "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0";
 
-// Two inputs straight to one sigmoid output (no hidden units): weights 10 and 10, bias -10, so
-// the activity is 0.5 on the line x + y = 1, below 0.5 under it and above it over it.
-void HandSetLine(NetworkState& s) {
-  s.NumHidden = 0;
-  AllocateNetwork(s);
-  AllocateHiddenLayer(s, 0);
-  s.DirectConnections = true;
-  AllocateDirectConnections(s);
-  s.NetworkType = std::string(kIntDev);
-  ApplyNetworkType(s);
-  s.InputOutputWeights(1, 1) = 10.0;
-  s.InputOutputWeights(2, 1) = 10.0;
-  s.OutputUnits[1].Threshold = -10.0;
-}
+// Weights 10 and 10, bias -10: the activity is 0.5 on the line x + y = 1, below 0.5 under it
+// and above it over it.
+using quorvel::testing::HandSetLine;
 
 bool Bluish(QRgb c) { return qBlue(c) > qRed(c) + 8; }
 bool Orangish(QRgb c) { return qRed(c) > qBlue(c) + 8; }

@@ -28,6 +28,7 @@
 #include "explore/explore.h"
 #include "explore/explore_views.h"
 #include "explore/learned_views.h"
+#include "explore/picture_export.h"
 #include "tests/pages/page_test_support.h"
 
 using namespace quorvel;
@@ -274,6 +275,16 @@ void ExploreHiddenTest::receptiveFieldsOf784Inputs() {
   // Value units carry their mean.
   const QString tip = fields->ToolTipAt(fields->FieldRect(4, size).center());
   QVERIFY2(tip.endsWith("mean 0.375"), qPrintable(tip));
+
+  // A picture saved larger than the view keeps one colour a weight: no colours in between, as
+  // smoothing the images would make (the colour table has 1025 steps; text adds greys).
+  {
+    const QImage big = ViewImage(*fields, QSize(2400, 1500));
+    QSet<QRgb> colours;
+    for (int y = 0; y < big.height(); ++y)
+      for (int x = 0; x < big.width(); ++x) colours.insert(big.pixel(x, y));
+    QVERIFY2(colours.size() <= 1025 + 256, qPrintable(QString::number(colours.size())));
+  }
 
   // A held scale stays when the weights grow; let go, it follows them.
   Child<QCheckBox>(page, "HoldScale")->click();
@@ -533,7 +544,11 @@ void ExploreHiddenTest::picturesOfEachView() {
   const QSize size = page->View(static_cast<Explore::ViewId>(view))->size();
   QTemporaryDir dir;
   const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.svg");
-  page->AskFileName = [&png](const QString&, const QString&, const QString&) { return png; };
+  page->Pictures.FileName = [&png](QWidget*, const QString&, const QString&, QString* filter) {
+    *filter = PictureFilter().section(";;", 0, 0);
+    return png;
+  };
+  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
   QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
   QImage image;
   QVERIFY(image.load(png, "PNG"));

@@ -164,17 +164,7 @@ void ExplorePicturesTest::svgNamesAFontOfThisMachine() {
 void ExplorePicturesTest::surfaceIsSmoothNotBlocky() {
   ExploreFixture f;
   QVERIFY(f.Load(kXor));
-  NetworkState& s = f.state;
-  s.NumHidden = 0;
-  AllocateNetwork(s);
-  AllocateHiddenLayer(s, 0);
-  s.DirectConnections = true;
-  AllocateDirectConnections(s);
-  s.NetworkType = std::string(kIntDev);
-  ApplyNetworkType(s);
-  s.InputOutputWeights(1, 1) = 1.5;
-  s.InputOutputWeights(2, 1) = 0.5;
-  s.OutputUnits[1].Threshold = -1.0;
+  HandSetLine(f.state, 1.5, 0.5, -1.0);
   Explore* page = f.OpenExplore();
   QVERIFY(page);
   page->ShowView(Explore::ViewId::Surface);

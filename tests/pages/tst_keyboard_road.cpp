@@ -196,6 +196,17 @@ class TestKeyboardRoad : public QObject {
     const QList<QWidget*> round = TabRound(page);
     for (QPushButton* button : page->findChildren<QPushButton*>())
       if (button->isVisible() && button->isEnabled()) QVERIFY2(round.contains(button), qPrintable(button->text()));
+    // Space presses the focused button, whatever the page does with Space elsewhere.
+    auto* copy = page->findChild<QPushButton*>("CopyPicture");
+    if (copy == nullptr)
+      for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == "Copy Picture") copy = button;
+    QVERIFY(copy != nullptr);
+    QVERIFY(TabTo(copy));
+    bool pressed = false;
+    connect(copy, &QPushButton::clicked, this, [&pressed] { pressed = true; });
+    QTest::keyClick(copy, Qt::Key_Space);
+    QVERIFY(pressed);
   }
 
   void tabIntoAnOptionGroupLandsOnTheCheckedOption() {

@@ -335,12 +335,21 @@ class TstPlotSSEdata : public QObject {
       QVERIFY2(left.right() < right.left(), qPrintable(QString("%1 runs into %2").arg(labels[int(i - 1)], labels[int(i)])));
     }
 
-    // The bars read as grey, however many: the middle of a bar halfway up shows its fill.
+    // Every bar has its black edge, however many there are; a bar wide enough to show more than
+    // its edges shows its grey fill in the middle, halfway up.
+    QCOMPARE(bars->pen().style(), Qt::SolidLine);
+    QCOMPARE(bars->pen().color(), QColor(Qt::black));
+    QCOMPARE(bars->borderColor(), QColor(Qt::black));
     const QImage shot = page->SSEgraph()->grab().toImage();
     for (int index : {count / 3, count / 2, count - 2}) {
-      const QRgb pixel = shot.pixel(ViewPixel(page, {double(index), bars->at(index) / 2}));
-      QVERIFY2(std::abs(qGray(pixel) - 200) <= 12,
-               qPrintable(QString("bar %1 shows grey %2").arg(index).arg(qGray(pixel))));
+      const QPoint middle = ViewPixel(page, {double(index), bars->at(index) / 2});
+      const int left = ViewPixel(page, {index - 0.5, 0.0}).x(), right = ViewPixel(page, {index + 0.5, 0.0}).x();
+      int dark = 0;
+      for (int x = left; x <= right; ++x) dark += qGray(shot.pixel(x, middle.y())) < 100;
+      QVERIFY2(dark >= 1, qPrintable(QString("bar %1 has no dark edge").arg(index)));
+      if (right - left >= 10)
+        QVERIFY2(std::abs(qGray(shot.pixel(middle)) - 200) <= 12,
+                 qPrintable(QString("bar %1 shows grey %2").arg(index).arg(qGray(shot.pixel(middle)))));
     }
     SaveShot(page->grab().toImage(), QString("sse-page-%1.png").arg(count));
   }
