@@ -87,6 +87,7 @@ ImportTable::ImportTable(App& app, QWidget* parent)
   preview_->setObjectName("Preview");
   preview_->setGeometry(TwipsRect(4200, 840, 7440, 5040));
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  preview_->setAccessibleName(QStringLiteral("The table's first rows; a column's header sets its role"));
   preview_->horizontalHeader()->setSectionsClickable(true);
   preview_->horizontalHeader()->setToolTip("Click to change the column's role: input, ignore, target, classes");
 
