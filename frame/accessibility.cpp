@@ -154,6 +154,8 @@ void NameControlsFromCaptions(QWidget* page) {
   const QList<QWidget*> widgets = page->findChildren<QWidget*>();
   for (QWidget* w : widgets) {
     if (!w->accessibleName().isEmpty() || !NeedsCaption(w)) continue;
+    // A figure the page named itself (NameFigure) keeps that caption.
+    if (qobject_cast<QLabel*>(w) != nullptr && w->property(kFigureCaption).isValid()) continue;
     QLabel* caption = CaptionOf(page, w, labels);
     if (caption == nullptr) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {
