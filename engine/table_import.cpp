@@ -848,6 +848,32 @@ ImportOutcome ImportTableFile(const std::string& tablePath, const ImportSettings
   return written;
 }
 
+std::string PatternFileText(const ImportRows& rows, int hidden) {
+  std::string text = std::to_string(rows.NumOutputs()) + " " + std::to_string(hidden) + " " +
+                     std::to_string(rows.NumInputs) + " " + std::to_string(rows.Rows) + "\n";
+  const std::size_t width = static_cast<std::size_t>(rows.Width());
+  for (std::size_t r = 0; r < rows.Rows; ++r) {
+    for (int k = 0; k < rows.NumInputs; ++k) {
+      if (k) text += ' ';
+      AppendNumber(text, rows.Values[r * width + static_cast<std::size_t>(k)]);
+    }
+    text += '\n';
+  }
+  for (std::size_t r = 0; r < rows.Rows; ++r) {
+    bool first = true;
+    for (int k = 0; k < rows.NumTargets; ++k, first = false) {
+      if (!first) text += ' ';
+      AppendNumber(text, rows.Values[r * width + static_cast<std::size_t>(rows.NumInputs + k)]);
+    }
+    for (std::size_t k = 0; rows.ClassOutputs && k < rows.ClassNames.size(); ++k, first = false) {
+      if (!first) text += ' ';
+      text += static_cast<std::size_t>(rows.Class[r]) == k ? '1' : '0';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 std::string_view GeneratedSetName(GeneratedSet set) {
   switch (set) {
     case GeneratedSet::Circles: return "circles";
