@@ -126,7 +126,8 @@ bool NeedsCaption(QWidget* w) {
   if (qobject_cast<QLineEdit*>(w) != nullptr && qobject_cast<QComboBox*>(w->parentWidget()) != nullptr) return false;
   if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title().isEmpty();
   if (QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QFrame")) return HoldsOptions(w);
-  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().trimmed().isEmpty() && label->pixmap().isNull();
+  if (auto* label = qobject_cast<QLabel*>(w))  // a figure named by its page keeps that name
+    return label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->property(kFigureCaption).isValid();
   return qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractSlider*>(w) != nullptr ||
          qobject_cast<QAbstractItemView*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
          qobject_cast<QPlainTextEdit*>(w) != nullptr || qobject_cast<QTextEdit*>(w) != nullptr;
