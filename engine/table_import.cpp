@@ -334,7 +334,7 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
   };
   const std::string_view data = text.substr(dataStart);
   const bool quoted = data.find('"') != std::string_view::npos;
-  const int threads = quoted ? 1 : std::clamp(ProcessorCount(), 1, 8);
+  const int threads = quoted ? 1 : ImportThreads();
   const std::size_t pieceBytes = std::max<std::size_t>(std::size_t{1} << 20, data.size() / (static_cast<std::size_t>(threads) * 4) + 1);
   std::vector<Piece> pieces;
   std::size_t lineBound = 0;
@@ -630,7 +630,7 @@ class PatternFileWriter {
     // About a block's worth of text per block (a number takes at most 24 characters and a blank).
     const std::size_t perRow = 25 * std::max<std::size_t>(valuesPerRow, 1);
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockBytes / perRow);
-    const std::size_t threads = static_cast<std::size_t>(std::clamp(ProcessorCount(), 1, 8));
+    const std::size_t threads = static_cast<std::size_t>(ImportThreads());
     for (auto& set : blocks_) set.resize(threads);
     auto roundAt = [&](std::size_t first) {
       return std::min(threads, (picked.size() - first + rowsPerBlock - 1) / rowsPerBlock);

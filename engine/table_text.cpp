@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engine/number_text.h"
+#include "engine/repeated_runs.h"
 #include "engine/table_memory.h"
 #include "engine/worker_pool.h"
 
@@ -230,6 +231,11 @@ TableFormat SniffTableFormat(std::string_view text, const TableFormatChoice& cho
   return format;
 }
 
+int ImportThreads() {
+  const int processors = ProcessorCount();
+  return processors < 3 ? 1 : std::min(processors, 8);
+}
+
 void TableBytes::Reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
   auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -275,7 +281,7 @@ std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64
       const std::size_t pieces = (static_cast<std::size_t>(size) + piece - 1) / piece;
       std::atomic<std::size_t> next{0};
       std::atomic<int> failed{0};
-      WorkerPool::Shared().RunOnThreads(std::clamp<int>(static_cast<int>(pieces), 1, 8), [&] {
+      WorkerPool::Shared().RunOnThreads(std::clamp<int>(static_cast<int>(pieces), 1, ImportThreads()), [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < pieces;) {
           std::size_t at = k * piece;
           const std::size_t end = std::min<std::size_t>(at + piece, static_cast<std::size_t>(size));
