@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "explore/explore.h"
 #include "explore/explore_runs.h"
@@ -168,10 +169,9 @@ void ExploreGlanceTest::epochLabelsUnderTheirTicks() {
     curve.Render(painter, size);
   }
   const QRectF area = ErrorCurve::PlotArea(size);
-  // The labels' ink in the rows under the axis, as runs of inked columns (right of the SSE
-  // axis's own labels).
+  // The labels' ink in the rows under the axis, as runs of inked columns.
   std::vector<std::pair<int, int>> labels;
-  for (int x = static_cast<int>(area.left()) - 8; x < size.width(); ++x) {
+  for (int x = 0; x < size.width(); ++x) {
     bool ink = false;
     for (int y = static_cast<int>(area.bottom()) + 3; y < static_cast<int>(area.bottom()) + 20 && !ink; ++y)
       ink = qGray(image.pixel(x, y)) < 128;
@@ -179,6 +179,10 @@ void ExploreGlanceTest::epochLabelsUnderTheirTicks() {
     if (!labels.empty() && x - labels.back().second <= 3) labels.back().second = x;
     else labels.push_back({x, x});
   }
+  // The SSE axis's lowest label ends left of the plot; the epoch labels start at its left edge.
+  labels.erase(std::remove_if(labels.begin(), labels.end(),
+                              [&](const std::pair<int, int>& l) { return l.second < area.left() - 1; }),
+               labels.end());
   const int ticks = epochs / tickStep + 1;
   QString runs;
   for (auto& l : labels) runs += QString(" %1-%2").arg(l.first).arg(l.second);
