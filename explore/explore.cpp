@@ -574,12 +574,14 @@ void Explore::RunsDone(const std::vector<RepeatedRunOutcome>& outcomes) {
                       : failure == "threads" ? QString::fromLatin1(kNoThreadForRuns)
                                              : QStringLiteral("The repeated runs stopped: %1").arg(QString::fromStdString(failure)),
                       QStringLiteral("Repeated Runs"), MessageIcon::Exclamation);
+  cancelRuns_->setEnabled(false);
+  trainRuns_->setEnabled(!running_);
+  // Runs of a problem that another one replaced while they trained are of no network on show.
+  if (runsProblem_ != app_.State().ProblemsRead) return;
   runsView_->SetOutcomes(outcomes);
   for (const RepeatedRunOutcome& o : outcomes)
     if (o.Completed && !o.ReachedAllHits) stuckSeeds_->addItem(QString::number(o.Seed));
   if (stuckSeeds_->count() > 0) stuckSeeds_->setCurrentRow(0);
-  cancelRuns_->setEnabled(false);
-  trainRuns_->setEnabled(!running_);
 }
 
 void Explore::LoadSeedClick() {

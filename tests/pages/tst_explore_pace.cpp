@@ -16,7 +16,10 @@
 #include <QtTest>
 #include <functional>
 
+#include <QListWidget>
+
 #include "explore/explore.h"
+#include "explore/explore_runs.h"
 #include "explore/explore_views.h"
 #include "explore/epoch_record.h"
 #include "explore/pace.h"
@@ -84,6 +87,7 @@ class ExplorePaceTest : public QObject {
   void pauseEnds_data();
   void pauseEnds();
   void newProblemClearsEveryView();
+  void runsOfTheOldProblemEndingAfterANewOneAreNotShown();
   void everyEpochRecorded();
 };
 
@@ -307,6 +311,28 @@ void ExplorePaceTest::newProblemClearsEveryView() {
   QCOMPARE(page->Curve()->Record().FirstEpoch(), 1);
   QCOMPARE(page->Curve()->Record().LastEpoch(), 25);
   QCOMPARE(page->Curve()->Points().back().Epoch, 25.0);
+}
+
+// Repeated runs started on xor that end after another problem was read are xor's: the runs
+// view and the seeds to load stay empty, as they would had the runs ended before the read.
+void ExplorePaceTest::runsOfTheOldProblemEndingAfterANewOneAreNotShown() {
+  ExploreFixture f;
+  QVERIFY(f.Load(kXor, "xor.net"));
+  ++f.state.ProblemsRead;
+  SetUp(f, 150, 10);
+  Explore* page = f.OpenExplore();
+  QVERIFY(page);
+  page->ShowView(Explore::ViewId::Runs);
+  Child<QSpinBox>(page, "RunsBox")->setValue(6);
+  QTest::mouseClick(Child<QPushButton>(page, "TrainRuns"), Qt::LeftButton);
+  QVERIFY(page->Batch()->Running());
+  // The batch reports only from the event loop, so it cannot have ended before this read.
+  QVERIFY(f.Load("1 2 2 3  0.5 0.5  -1 1  1 -1  1 0 1", "other.net"));
+  ++f.state.ProblemsRead;
+  page->Batch()->Wait();
+  QVERIFY(!page->Batch()->Running());
+  QVERIFY(page->Runs()->Outcomes().empty());
+  QCOMPARE(Child<QListWidget>(page, "StuckSeeds")->count(), 0);
 }
 
 // The record keeps every epoch, then folds into buckets of fixed memory that keep each span's
