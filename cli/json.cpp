@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace quorvel::cli {
 
@@ -60,175 +62,88 @@ std::optional<bool> JsonValue::AsBool() const {
 
 namespace {
 
-// Recursive-descent reader; depth is bounded so a hostile file cannot exhaust the stack.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
+// Nesting deeper than this is refused, so that a hostile file cannot exhaust the stack when its
+// values are copied into JsonValue (the parser itself keeps its own stack).
+constexpr int kMaxDepth = 64;
 
-  bool AtEnd() {
-    SkipBlanks();
-    return pos_ == text_.size();
-  }
-
-  bool Value(JsonValue& out, int depth = 0) {
-    SkipBlanks();
-    if (depth > 64) return Fail("nesting too deep");
-    if (pos_ >= text_.size()) return Fail("a value was expected");
-    const char c = text_[pos_];
-    if (c == '{') return Object(out, depth);
-    if (c == '[') return Array(out, depth);
-    if (c == '"') {
-      out.Type = JsonValue::Kind::String;
-      return String(out.Text);
-    }
-    if (Word("true")) return out.Type = JsonValue::Kind::True, true;
-    if (Word("false")) return out.Type = JsonValue::Kind::False, true;
-    if (Word("null")) return out.Type = JsonValue::Kind::Null, true;
-    return Number(out);
-  }
-
-  std::string Error() const { return error_ + " at byte " + std::to_string(pos_ + 1); }
-
- private:
-  bool Fail(std::string what) {
-    if (error_.empty()) error_ = std::move(what);
+bool Copy(const nlohmann::json& from, JsonValue& to, int depth, std::string& error) {
+  if (depth > kMaxDepth) {
+    error = "nesting too deep";
     return false;
   }
-  void SkipBlanks() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                   text_[pos_] == '\r'))
-      ++pos_;
-  }
-  bool Word(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-  bool Expect(char c) {
-    SkipBlanks();
-    if (pos_ < text_.size() && text_[pos_] == c) {
-      ++pos_;
+  switch (from.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded: to.Type = JsonValue::Kind::Null; return true;
+    case nlohmann::json::value_t::boolean:
+      to.Type = from.get<bool>() ? JsonValue::Kind::True : JsonValue::Kind::False;
       return true;
-    }
-    return Fail(std::string("'") + c + "' was expected");
-  }
-  bool Object(JsonValue& out, int depth) {
-    out.Type = JsonValue::Kind::Object;
-    ++pos_;
-    SkipBlanks();
-    if (pos_ < text_.size() && text_[pos_] == '}') return ++pos_, true;
-    for (;;) {
-      SkipBlanks();
-      std::string name;
-      if (pos_ >= text_.size() || text_[pos_] != '"') return Fail("a member name was expected");
-      if (!String(name) || !Expect(':')) return false;
-      JsonValue member;
-      if (!Value(member, depth + 1)) return false;
-      out.Members[name] = std::move(member);
-      SkipBlanks();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
-        continue;
+    case nlohmann::json::value_t::number_unsigned:
+      to.Type = JsonValue::Kind::Number;
+      to.Text = std::to_string(from.get<std::uint64_t>());
+      return true;
+    case nlohmann::json::value_t::number_integer:
+      to.Type = JsonValue::Kind::Number;
+      to.Text = std::to_string(from.get<std::int64_t>());
+      return true;
+    case nlohmann::json::value_t::number_float:
+      to.Type = JsonValue::Kind::Number;
+      to.Text = JsonNumber(from.get<double>());  // the shortest text that reads back to it
+      return true;
+    case nlohmann::json::value_t::string:
+      to.Type = JsonValue::Kind::String;
+      to.Text = from.get_ref<const std::string&>();
+      return true;
+    case nlohmann::json::value_t::array:
+      to.Type = JsonValue::Kind::Array;
+      for (const nlohmann::json& item : from) {
+        JsonValue copied;
+        if (!Copy(item, copied, depth + 1, error)) return false;
+        to.Items.push_back(std::move(copied));
       }
-      return Expect('}');
-    }
-  }
-  bool Array(JsonValue& out, int depth) {
-    out.Type = JsonValue::Kind::Array;
-    ++pos_;
-    SkipBlanks();
-    if (pos_ < text_.size() && text_[pos_] == ']') return ++pos_, true;
-    for (;;) {
-      JsonValue item;
-      if (!Value(item, depth + 1)) return false;
-      out.Items.push_back(std::move(item));
-      SkipBlanks();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
-        continue;
+      return true;
+    case nlohmann::json::value_t::object:
+      to.Type = JsonValue::Kind::Object;
+      for (const auto& [name, member] : from.items()) {
+        JsonValue copied;
+        if (!Copy(member, copied, depth + 1, error)) return false;
+        to.Members[name] = std::move(copied);
       }
-      return Expect(']');
-    }
+      return true;
+    case nlohmann::json::value_t::binary: break;
   }
-  bool String(std::string& out) {
-    ++pos_;  // the opening quote
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return Fail("a control character in a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (pos_ >= text_.size()) break;
-      const char e = text_[pos_++];
-      switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned code = 0;
-          if (pos_ + 4 > text_.size()) return Fail("a short \\u escape");
-          const auto r = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, code, 16);
-          if (r.ec != std::errc() || r.ptr != text_.data() + pos_ + 4) return Fail("a bad \\u escape");
-          pos_ += 4;
-          // Only what this program writes (control characters) needs to come back exactly.
-          if (code < 0x80) out += static_cast<char>(code);
-          else if (code < 0x800) out += static_cast<char>(0xC0 | (code >> 6)), out += static_cast<char>(0x80 | (code & 0x3F));
-          else out += static_cast<char>(0xE0 | (code >> 12)), out += static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-               out += static_cast<char>(0x80 | (code & 0x3F));
-          break;
-        }
-        default: return Fail("a bad escape in a string");
-      }
-    }
-    return Fail("an unterminated string");
-  }
-  bool Number(JsonValue& out) {
-    const std::size_t start = pos_;
-    auto digits = [&] {
-      const std::size_t from = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      return pos_ > from;
-    };
-    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '0') ++pos_;
-    else if (!digits()) return Fail("a value was expected");
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
-      if (!digits()) return Fail("digits after the decimal point were expected");
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (!digits()) return Fail("exponent digits were expected");
-    }
-    if (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') return Fail("a leading zero");
-    out.Type = JsonValue::Kind::Number;
-    out.Text = std::string(text_.substr(start, pos_ - start));
-    return true;
-  }
+  error = "a value of a kind JSON text does not hold";
+  return false;
+}
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::string error_;
-};
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
 std::optional<std::vector<JsonValue>> ParseJsonSequence(std::string_view text, std::string& error) {
-  Reader reader(text);
+  // Debian's nlohmann-json reads one value at a time from the stream, leaving it just after the
+  // value, so values one after another (a file of concatenated objects) are read in turn.
+  std::istringstream in{std::string(text)};
   std::vector<JsonValue> values;
-  while (!reader.AtEnd()) {
-    JsonValue value;
-    if (!reader.Value(value)) {
-      error = reader.Error();
+  for (;;) {
+    while (in.good() && IsBlank(static_cast<char>(in.peek()))) in.get();
+    if (in.peek() == std::char_traits<char>::eof()) break;
+    const auto start = static_cast<long long>(in.tellg());
+    nlohmann::json value;
+    try {
+      in >> value;
+    } catch (const nlohmann::json::exception& e) {
+      // "parse error at line 1, column 7: ..." of the value that starts at `start`.
+      std::string what = e.what();
+      if (const std::size_t at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);
+      error = what + " (in the value that starts at byte " + std::to_string(start + 1) + ")";
       return std::nullopt;
     }
-    values.push_back(std::move(value));
+    JsonValue copied;
+    if (!Copy(value, copied, 0, error)) {
+      error += " (in the value that starts at byte " + std::to_string(start + 1) + ")";
+      return std::nullopt;
+    }
+    values.push_back(std::move(copied));
   }
   return values;
 }

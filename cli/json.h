@@ -1,5 +1,6 @@
 #pragma once
-// The few pieces of JSON the command-line trainer writes and reads back (RFC 8259).
+// The few pieces of JSON the command-line trainer writes, and the reader of what it wrote
+// (RFC 8259; parsed by Debian's nlohmann-json).
 
 #include <cstdint>
 #include <map>

@@ -334,7 +334,7 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
   };
   const std::string_view data = text.substr(dataStart);
   const bool quoted = data.find('"') != std::string_view::npos;
-  const int threads = quoted ? 1 : std::clamp(ProcessorCount(), 1, 8);
+  const int threads = quoted ? 1 : ImportThreads();
   const std::size_t pieceBytes = std::max<std::size_t>(std::size_t{1} << 20, data.size() / (static_cast<std::size_t>(threads) * 4) + 1);
   std::vector<Piece> pieces;
   std::size_t lineBound = 0;
@@ -630,7 +630,7 @@ class PatternFileWriter {
     // About a block's worth of text per block (a number takes at most 24 characters and a blank).
     const std::size_t perRow = 25 * std::max<std::size_t>(valuesPerRow, 1);
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockBytes / perRow);
-    const std::size_t threads = static_cast<std::size_t>(std::clamp(ProcessorCount(), 1, 8));
+    const std::size_t threads = static_cast<std::size_t>(ImportThreads());
     for (auto& set : blocks_) set.resize(threads);
     auto roundAt = [&](std::size_t first) {
       return std::min(threads, (picked.size() - first + rowsPerBlock - 1) / rowsPerBlock);
@@ -846,6 +846,32 @@ ImportOutcome ImportTableFile(const std::string& tablePath, const ImportSettings
   ImportOutcome written = WriteImport(rows, settings, output, name);
   written.Notes.insert(written.Notes.begin(), read.Notes.begin(), read.Notes.end());
   return written;
+}
+
+std::string PatternFileText(const ImportRows& rows, int hidden) {
+  std::string text = std::to_string(rows.NumOutputs()) + " " + std::to_string(hidden) + " " +
+                     std::to_string(rows.NumInputs) + " " + std::to_string(rows.Rows) + "\n";
+  const std::size_t width = static_cast<std::size_t>(rows.Width());
+  for (std::size_t r = 0; r < rows.Rows; ++r) {
+    for (int k = 0; k < rows.NumInputs; ++k) {
+      if (k) text += ' ';
+      AppendNumber(text, rows.Values[r * width + static_cast<std::size_t>(k)]);
+    }
+    text += '\n';
+  }
+  for (std::size_t r = 0; r < rows.Rows; ++r) {
+    bool first = true;
+    for (int k = 0; k < rows.NumTargets; ++k, first = false) {
+      if (!first) text += ' ';
+      AppendNumber(text, rows.Values[r * width + static_cast<std::size_t>(rows.NumInputs + k)]);
+    }
+    for (std::size_t k = 0; rows.ClassOutputs && k < rows.ClassNames.size(); ++k, first = false) {
+      if (!first) text += ' ';
+      text += static_cast<std::size_t>(rows.Class[r]) == k ? '1' : '0';
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 std::string_view GeneratedSetName(GeneratedSet set) {

@@ -98,6 +98,10 @@ std::vector<bool> ChooseTestRows(const ImportRows& rows, double fraction, std::u
 std::vector<ColumnScale> ComputeScales(const ImportRows& rows, const std::vector<bool>& use, InputScaling scaling,
                                        int firstColumn, int count);
 
+// The whole text of a pattern file of `rows` as they are (no scaling, every row a training
+// pattern), with `hidden` hidden units in its head: for sets small enough to hold as one text.
+std::string PatternFileText(const ImportRows& rows, int hidden);
+
 // The classic two-input sets, both inputs in 0..1, one output of target 0 or 1.
 enum class GeneratedSet { Circles, Moons, XorQuadrants, Gaussians, Spirals };
 

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "engine/number_text.h"
+#include "engine/repeated_runs.h"
 #include "engine/table_memory.h"
 #include "engine/worker_pool.h"
 
@@ -29,6 +31,22 @@ std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
+}
+
+// How reading a text of unknown length ended.
+enum class Ending { Done, Failed, TooLarge };
+
+// Appends to `text` what `readSome` gives (bytes read into the room offered; 0 at the end, less
+// than 0 on a failure) until its end, growing the block as it fills.
+Ending ReadToEnd(TableBytes& text, std::uint64_t memoryBytes, const std::function<long long(char*, std::size_t)>& readSome) {
+  for (;;) {
+    if (text.Size() == text.Capacity()) text.Reserve(std::max<std::size_t>(text.Capacity() * 2, std::size_t{1} << 20));
+    const long long got = readSome(text.Data() + text.Size(), text.Capacity() - text.Size());
+    if (got < 0) return Ending::Failed;
+    if (got == 0) return Ending::Done;
+    text.SetSize(text.Size() + static_cast<std::size_t>(got));
+    if (text.Size() > memoryBytes) return Ending::TooLarge;
+  }
 }
 
 }  // namespace
@@ -213,6 +231,11 @@ TableFormat SniffTableFormat(std::string_view text, const TableFormatChoice& cho
   return format;
 }
 
+int ImportThreads() {
+  const int processors = ProcessorCount();
+  return processors < 3 ? 1 : std::min(processors, 8);
+}
+
 void TableBytes::Reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
   auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -258,7 +281,7 @@ std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64
       const std::size_t pieces = (static_cast<std::size_t>(size) + piece - 1) / piece;
       std::atomic<std::size_t> next{0};
       std::atomic<int> failed{0};
-      WorkerPool::Shared().RunOnThreads(std::clamp<int>(static_cast<int>(pieces), 1, 8), [&] {
+      WorkerPool::Shared().RunOnThreads(std::clamp<int>(static_cast<int>(pieces), 1, ImportThreads()), [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < pieces;) {
           std::size_t at = k * piece;
           const std::size_t end = std::min<std::size_t>(at + piece, static_cast<std::size_t>(size));
@@ -281,69 +304,54 @@ std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64
       }
       text.SetSize(static_cast<std::size_t>(size));
       // Whatever the file gained meanwhile is read too.
-      for (;;) {
-        if (text.Size() == text.Capacity()) text.Reserve(text.Capacity() * 2);
-        const ssize_t got = ::pread(fd, text.Data() + text.Size(), text.Capacity() - text.Size(),
-                                    static_cast<off_t>(text.Size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.SetSize(text.Size() + static_cast<std::size_t>(got));
-        if (text.Size() > memoryBytes) {
-          closeFile();
-          text.Clear();
-          return tooLarge;
+      const Ending end = ReadToEnd(text, memoryBytes, [&](char* into, std::size_t room) -> long long {
+        for (;;) {
+          const ssize_t got = ::pread(fd, into, room, static_cast<off_t>(text.Size()));
+          if (got < 0 && errno == EINTR) continue;
+          return got < 0 ? 0 : got;  // the part read whole is the table; a late failure ends it
         }
-      }
+      });
       closeFile();
+      if (end == Ending::TooLarge) {
+        text.Clear();
+        return tooLarge;
+      }
     } else if (!gz) {
       // A pipe or standard input: its length is known only at its end.
-      text.Reserve(std::size_t{1} << 20);
-      for (;;) {
-        if (text.Size() == text.Capacity()) text.Reserve(text.Capacity() * 2);
-        const ssize_t got = ::read(fd, text.Data() + text.Size(), text.Capacity() - text.Size());
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          const int error = errno;
-          closeFile();
-          text.Clear();
-          return cannot + SystemReason(error);
+      int error = 0;
+      const Ending end = ReadToEnd(text, memoryBytes, [&](char* into, std::size_t room) -> long long {
+        for (;;) {
+          const ssize_t got = ::read(fd, into, room);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) error = errno;
+          return got;
         }
-        if (got == 0) break;
-        text.SetSize(text.Size() + static_cast<std::size_t>(got));
-        if (text.Size() > memoryBytes) {
-          closeFile();
-          text.Clear();
-          return tooLarge;
-        }
-      }
+      });
       closeFile();
+      if (end != Ending::Done) {
+        text.Clear();
+        return end == Ending::TooLarge ? tooLarge : cannot + SystemReason(error);
+      }
     } else {
       gzFile in = ::gzdopen(fd, "rb");
       if (in == nullptr) {
         closeFile();
         return cannot + "not enough memory to decompress it";
       }
-      text.Reserve(std::size_t{1} << 20);
-      for (;;) {
-        if (text.Size() == text.Capacity()) text.Reserve(text.Capacity() * 2);
-        const std::size_t room = std::min<std::size_t>(text.Capacity() - text.Size(), 1u << 30);
-        const int got = ::gzread(in, text.Data() + text.Size(), static_cast<unsigned>(room));
-        if (got < 0) {
-          int code = 0;
-          const std::string why = ::gzerror(in, &code);
-          ::gzclose(in);
-          text.Clear();
-          return cannot + (code == Z_ERRNO ? SystemReason(errno) : "it is not a whole gzip file (" + why + ")");
-        }
-        if (got == 0) break;
-        text.SetSize(text.Size() + static_cast<std::size_t>(got));
-        if (text.Size() > memoryBytes) {
-          ::gzclose(in);
-          text.Clear();
-          return tooLarge;
-        }
-      }
+      std::string why;
+      int code = 0;
+      const Ending end = ReadToEnd(text, memoryBytes, [&](char* into, std::size_t room) -> long long {
+        const int got = ::gzread(in, into, static_cast<unsigned>(std::min<std::size_t>(room, 1u << 30)));
+        if (got < 0) why = ::gzerror(in, &code);
+        return got;
+      });
+      const int savedErrno = errno;
       ::gzclose(in);  // closes fd too
+      if (end != Ending::Done) {
+        text.Clear();
+        if (end == Ending::TooLarge) return tooLarge;
+        return cannot + (code == Z_ERRNO ? SystemReason(savedErrno) : "it is not a whole gzip file (" + why + ")");
+      }
     }
   } catch (const std::bad_alloc&) {
     closeFile();

@@ -72,6 +72,11 @@ std::optional<double> ReadCellNumber(std::string_view cell, bool decimalComma);
 // Whether a cell is a missing value: empty, or "NA", "N/A", "NaN" or "null" in any case.
 bool IsMissingCell(std::string_view cell);
 
+// Threads the import reads, parses and writes on: the processors this process may run on, at
+// most 8, and one where there are fewer than 3 (the writer keeps a thread of its own busy
+// beside them, and on two processors the extra threads cost more than they give).
+int ImportThreads();
+
 // The bytes of a table as read, held in one block that is never cleared to zero first.
 class TableBytes {
  public:

@@ -25,7 +25,7 @@ bool KnownNetworkType(const std::string& type) {
 
 bool KnownSignRule(const std::string& rule) { return rule == kSignBoth || rule == kSignPos || rule == kSignNeg; }
 
-SetupResult Refused(SetupSetting setting, std::string message) { return {false, setting, std::move(message)}; }
+SetupResult Refused(SetupSetting setting, std::string message) { return {false, setting, std::move(message), {}}; }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ SetupResult PrepareLoadedFreshStart(NetworkState& state, const TrainingSettings&
     else if (valid.TickBothStoppingBoxes) setting = SetupSetting::StoppingRules;
     return Refused(setting, MessageLines(valid.Message.Title, valid.Message.Text));
   }
-  return {true, SetupSetting::None, {}};
+  return {true, SetupSetting::None, {}, {}};
 }
 
 }  // namespace quorvel

@@ -93,12 +93,13 @@ void ClusterTreeView::Render(QPainter& painter, const QSize& size) const {
   const QFontMetricsF metrics(painter.font());
   const int labelEvery = std::max(1, static_cast<int>(std::ceil((metrics.height() * 0.9) / std::max(f.Step, 1e-9))));
   // A square per leaf; of many leaves, a band of lines in their colours.
-  const double mark = std::clamp(f.Step * 0.8, 1.0, 10.0), markHeight = std::max(std::min(f.Step * 0.8, 10.0), f.Step + 0.01);
+  // Both are centred on the leaf's row; a band's lines fill their rows without a gap.
+  const double mark = std::clamp(f.Step * 0.8, 1.0, 10.0), markHeight = f.Step < 5 ? f.Step + 0.01 : mark;
   const double markWidth = std::max(mark, 8.0);
   for (int k = 0; k < n; ++k) {
     const int p = tree_.LeafOrder[static_cast<std::size_t>(k)];
     const QPointF at = LeafPoint(k, size);
-    painter.fillRect(QRectF(at.x() - markWidth - 2, at.y() - markHeight / 2, markWidth, f.Step < 5 ? markHeight : mark),
+    painter.fillRect(QRectF(at.x() - markWidth - 2, at.y() - markHeight / 2, markWidth, markHeight),
                      colours_.ByPattern.size() > static_cast<std::size_t>(p) ? colours_.ByPattern[static_cast<std::size_t>(p)]
                                                                             : kExploreNoActivity);
     if (k % labelEvery == 0)

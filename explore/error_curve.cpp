@@ -165,13 +165,12 @@ void ErrorCurve::Render(QPainter& painter, const QSize& size) const {
       epochTicks.push_back(epoch);
   }
   for (double epoch : epochTicks) {
-    QRectF label(xOf(epoch) - 40, area.bottom() + 2, 80, 18);
-    if (label.right() > size.width()) {  // the last label ends at the picture's edge, not beyond it
-      label.moveRight(size.width() - 2.0);
-      painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QLocale().toString(std::llround(epoch)));
-    } else {
-      painter.drawText(label, Qt::AlignCenter, QLocale().toString(std::llround(epoch)));
-    }
+    // Centred under its tick; a label that would cross the picture's edge moves left only as
+    // far as its own text needs, so it stays as close to its tick as the picture allows.
+    const QString text = QLocale().toString(std::llround(epoch));
+    const double half = painter.fontMetrics().horizontalAdvance(text) / 2.0 + 1.0;
+    const double centre = std::min(xOf(epoch), size.width() - 2.0 - half);
+    painter.drawText(QRectF(centre - 40, area.bottom() + 2, 80, 18), Qt::AlignCenter, text);
   }
   painter.drawText(QRectF(area.left(), area.bottom() + 22, area.width(), 20), Qt::AlignCenter,
                    axis.Log ? QStringLiteral("Epochs (logarithmic scale)") : QStringLiteral("Epochs"));

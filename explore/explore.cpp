@@ -27,6 +27,7 @@
 #include "engine/repeated_runs.h"
 #include "frame/locale_text.h"
 #include "frame/twips.h"
+#include "explore/draw_points.h"
 #include "explore/explore_export.h"
 #include "explore/explore_runs.h"
 #include "explore/explore_views.h"
@@ -95,7 +96,15 @@ void Explore::BuildControls() {
   surface_ = Named(new DecisionSurface, "DecisionSurface");
   curve_ = Named(new ErrorCurve, "ErrorCurve");
   tabs_->addTab(diagram_, QStringLiteral("Network Diagram"));
-  tabs_->addTab(surface_, QStringLiteral("Decision Surface"));
+  // The surface with the controls for points drawn by hand under it.
+  auto* surfaceTab = new QWidget;
+  auto* surfaceColumn = new QVBoxLayout(surfaceTab);
+  surfaceColumn->setContentsMargins(0, 0, 0, 0);
+  surfaceColumn->addWidget(surface_, 1);
+  surfaceColumn->addWidget(new DrawPoints(
+      surface_, [this](const QString& c, const QString& s, const QString& f) { return AskFileName(c, s, f); },
+      app_.Ui()));
+  tabs_->addTab(surfaceTab, QStringLiteral("Decision Surface"));
   tabs_->addTab(curve_, QStringLiteral("Error Curve"));
   learned_ = new LearnedViews(this);
   tabs_->addTab(learned_->WeightsPage(), QStringLiteral("Weights"));

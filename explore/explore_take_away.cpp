@@ -120,7 +120,11 @@ bool Explore::SaveResponsesTo(const QString& path) {
 }
 
 bool Explore::SaveNumbersTo(const QString& path) {
-  const QByteArray csv = View(static_cast<ViewId>(tabs_->currentIndex()))->NumbersCsv();
+  ForgetAnotherProblem();
+  const ExploreView* view = View(static_cast<ViewId>(tabs_->currentIndex()));
+  QByteArray csv = view->NumbersCsv();
+  // A view cleared for a new problem still holds the old network's numbers: only the header goes.
+  if (view->Cleared() && csv.contains("\r\n")) csv.truncate(csv.indexOf("\r\n") + 2);
   if (csv.isEmpty()) {
     app_.Ui().Message(this, QStringLiteral("The view on show has no table of numbers of its own; the weights, receptive "
                                            "fields, cluster tree and components views have."),

@@ -126,7 +126,8 @@ bool NeedsCaption(QWidget* w) {
   if (qobject_cast<QLineEdit*>(w) != nullptr && qobject_cast<QComboBox*>(w->parentWidget()) != nullptr) return false;
   if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title().isEmpty();
   if (QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QFrame")) return HoldsOptions(w);
-  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().trimmed().isEmpty() && label->pixmap().isNull();
+  if (auto* label = qobject_cast<QLabel*>(w))  // a figure named by its page keeps that name
+    return label->text().trimmed().isEmpty() && label->pixmap().isNull() && !label->property(kFigureCaption).isValid();
   return qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractSlider*>(w) != nullptr ||
          qobject_cast<QAbstractItemView*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
          qobject_cast<QPlainTextEdit*>(w) != nullptr || qobject_cast<QTextEdit*>(w) != nullptr;
@@ -154,6 +155,8 @@ void NameControlsFromCaptions(QWidget* page) {
   const QList<QWidget*> widgets = page->findChildren<QWidget*>();
   for (QWidget* w : widgets) {
     if (!w->accessibleName().isEmpty() || !NeedsCaption(w)) continue;
+    // A figure the page named itself (NameFigure) keeps that caption.
+    if (qobject_cast<QLabel*>(w) != nullptr && w->property(kFigureCaption).isValid()) continue;
     QLabel* caption = CaptionOf(page, w, labels);
     if (caption == nullptr) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {

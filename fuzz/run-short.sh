@@ -12,11 +12,11 @@ artifacts="$build/fuzz-artifacts"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_FUZZ=ON \
   -DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_pattern_file fuzz_pattern_head fuzz_number_text fuzz_network_file fuzz_merge_summaries
+cmake --build "$build" --target fuzz_pattern_file fuzz_pattern_head fuzz_number_text fuzz_network_file fuzz_merge_summaries fuzz_table_import
 
 mkdir -p "$artifacts"
 status=0
-for target in fuzz_pattern_file fuzz_pattern_head fuzz_number_text fuzz_network_file fuzz_merge_summaries; do
+for target in fuzz_pattern_file fuzz_pattern_head fuzz_number_text fuzz_network_file fuzz_merge_summaries fuzz_table_import; do
   # New inputs go to a scratch corpus; the committed seeds are only read.
   work="$build/fuzz-corpus/$target"
   mkdir -p "$work"

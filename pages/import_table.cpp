@@ -87,6 +87,7 @@ ImportTable::ImportTable(App& app, QWidget* parent)
   preview_->setObjectName("Preview");
   preview_->setGeometry(TwipsRect(4200, 840, 7440, 5040));
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  preview_->setAccessibleName(QStringLiteral("The table's first rows; a column's header sets its role"));
   preview_->horizontalHeader()->setSectionsClickable(true);
   preview_->horizontalHeader()->setToolTip("Click to change the column's role: input, ignore, target, classes");
 
@@ -180,7 +181,7 @@ void ImportTable::ShowTable(const QString& path) {
   roles_.clear();
   QString stem = info.fileName();
   if (stem.endsWith(".gz")) stem.chop(3);
-  if (const int dot = stem.lastIndexOf('.'); dot > 0) stem.truncate(dot);
+  if (const qsizetype dot = stem.lastIndexOf('.'); dot > 0) stem.truncate(dot);
   output_->setText(QDir(info.absolutePath()).filePath(stem));
   status_->clear();
   FillPreview();

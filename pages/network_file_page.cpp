@@ -1,5 +1,7 @@
 #include "pages/network_file_page.h"
 
+#include "frame/accessibility.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,7 @@ NetworkFilePage::NetworkFilePage(App& app, QWidget* parent)
   networkLabel_->setFrameShadow(QFrame::Sunken);
   networkLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   networkLabel_->setMargin(Px(60));
+  NameFigure(networkLabel_, QStringLiteral("Network"));
 
   embedPatterns_ = new QCheckBox("Put The Pattern File Inside The Network File", this);
   embedPatterns_->setObjectName("EmbedPatterns");
@@ -84,6 +87,7 @@ NetworkFilePage::NetworkFilePage(App& app, QWidget* parent)
   embedPatterns_->setToolTip("A network file with its pattern file inside opens anywhere: hand a class one file.");
   saveNetwork_ = MakeButton(this, "SaveNetwork", "Save Network...", TwipsRect(5640, 3525, 4515, 510));
   savedLabel_ = MakeLabel(this, "SavedLabel", QString(), TwipsRect(5640, 4095, 4515, 360));
+  NameFigure(savedLabel_, QStringLiteral("Saved"));
 
   openNetwork_ = MakeButton(this, "OpenNetwork", "Open Network...", TwipsRect(5640, 4620, 4515, 510));
   MakeLabel(this, "OpenLabel",

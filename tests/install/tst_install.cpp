@@ -154,6 +154,7 @@ class InstallTest : public QObject {
 
     const QStringList expected{
         "bin/quorvel-lite",
+        "bin/quorvel-import",
         "lib/quorvel-lite/Quorvel-lite",
         "lib/quorvel-lite/ST6UNST.EXE",
         "lib/quorvel-lite/ST6UNST.LOG",
@@ -164,6 +165,7 @@ class InstallTest : public QObject {
         "share/man/man1/quorvel-import.1.gz",
         "share/man/man1/quorvel-lite.1.gz",
         "share/man/man1/quorvel-train.1.gz",
+        "share/man/man1/quorvel-import.1.gz",
         "share/metainfo/org.quorvel.quorvellite.metainfo.xml",
         "share/quorvel-lite/examples/README.md",
         "share/quorvel-lite/examples/xor.net",

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -39,6 +40,8 @@ class ExploreGlanceTest : public QObject {
   void surfaceTicks();
   void zeroWeightIsNeutral();
   void curveLogEpochsAndZoom();
+  void epochLabelsUnderTheirTicks_data();
+  void epochLabelsUnderTheirTicks();
   void markersTellTheTarget();
   void histogramToTheEpochLimit();
   void fullScreenFollowsTheView();
@@ -129,6 +132,64 @@ void ExploreGlanceTest::curveLogEpochsAndZoom() {
   // A click is no drag: nothing is zoomed.
   QTest::mouseClick(curve, Qt::LeftButton, {}, from);
   QVERIFY(!curve->Zoomed().has_value());
+}
+
+void ExploreGlanceTest::epochLabelsUnderTheirTicks_data() {
+  QTest::addColumn<int>("epochs");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<int>("tickStep");
+  // A run that ends a little past its last round tick: that tick lies just inside the plot's
+  // right end, where a label pushed to the picture's edge would stand under the run's end.
+  QTest::newRow("412 epochs, the view's size") << 412 << 570 << 100;
+  QTest::newRow("412 epochs, wider") << 412 << 900 << 100;
+  QTest::newRow("1030 epochs") << 1030 << 570 << 500;
+  QTest::newRow("400 epochs, a tick at the end") << 400 << 570 << 100;
+}
+
+// Every epoch label stands centred under its tick (and inside the picture), the last one too.
+void ExploreGlanceTest::epochLabelsUnderTheirTicks() {
+  QFETCH(int, epochs);
+  QFETCH(int, width);
+  QFETCH(int, tickStep);
+  NetworkState s;
+  const int step = 100;
+  for (int e = 0; e <= epochs; e += step) s.SSEHistory[++s.SSEHistoryCount] = SSEEntry{double(e), 2.0 / (1 + e)};
+  if (epochs % step != 0) s.SSEHistory[++s.SSEHistoryCount] = SSEEntry{double(epochs), 2.0 / (1 + epochs)};
+  s.EpochsDone = epochs;
+  s.TotalSSE = 2.0 / (1 + epochs);
+  ErrorCurve curve;
+  curve.Refresh(s);
+  const QSize size(width, 500);
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    curve.Render(painter, size);
+  }
+  const QRectF area = ErrorCurve::PlotArea(size);
+  // The labels' ink in the rows under the axis, as runs of inked columns (right of the SSE
+  // axis's own labels).
+  std::vector<std::pair<int, int>> labels;
+  for (int x = static_cast<int>(area.left()) - 8; x < size.width(); ++x) {
+    bool ink = false;
+    for (int y = static_cast<int>(area.bottom()) + 3; y < static_cast<int>(area.bottom()) + 20 && !ink; ++y)
+      ink = qGray(image.pixel(x, y)) < 128;
+    if (!ink) continue;
+    if (!labels.empty() && x - labels.back().second <= 3) labels.back().second = x;
+    else labels.push_back({x, x});
+  }
+  const int ticks = epochs / tickStep + 1;
+  QString runs;
+  for (auto& l : labels) runs += QString(" %1-%2").arg(l.first).arg(l.second);
+  QVERIFY2(int(labels.size()) == ticks, qPrintable(runs));
+  for (int k = 0; k < ticks; ++k) {
+    const double tick = area.left() + double(k * tickStep) / epochs * area.width();
+    const double centre = (labels[k].first + labels[k].second) / 2.0;
+    QVERIFY2(std::abs(centre - tick) <= 3.0, qPrintable(QString("label of epoch %1 centred at %2, its tick at %3")
+                                                            .arg(k * tickStep)
+                                                            .arg(centre)
+                                                            .arg(tick)));
+  }
 }
 
 // Just inside a marker's corner: a square (target 1) is filled there with the target's colour,

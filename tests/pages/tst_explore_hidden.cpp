@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPainter>
 #include <QtTest>
 #include <cmath>
 
@@ -337,10 +338,21 @@ void ExploreHiddenTest::treeAndMapAgreeWithTheEngine() {
   QCOMPARE(tree->Tree().Merges[2].First, 4 + 1);
   QCOMPARE(tree->Tree().Merges[2].Second, 4 + 2);
   const QSize size = tree->size();
+  QImage picture(size, QImage::Format_ARGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    tree->Render(painter, size);
+  }
+  const TargetColours targetColours = ColoursByTarget(f.state);
   for (int k = 0; k < 4; ++k) {
     const QPointF leaf = tree->LeafPoint(k, size);
     QCOMPARE(tree->ToolTipAt(leaf), QString("Pattern %1").arg(k + 1));
     if (k > 0) QVERIFY(leaf.y() > tree->LeafPoint(k - 1, size).y());
+    // The leaf's mark in its target's colour stands beside the leaf, in its row.
+    const QColor mark = picture.pixelColor(static_cast<int>(leaf.x()) - 7, static_cast<int>(leaf.y()));
+    QVERIFY2(mark == targetColours.ByPattern[static_cast<std::size_t>(k + 1)],
+             qPrintable(QString("leaf %1: %2 beside it").arg(k + 1).arg(mark.name())));
   }
 
   page->ShowView(Explore::ViewId::Map);

@@ -262,6 +262,14 @@ void ExplorePaceTest::newProblemClearsEveryView() {
   QVERIFY(ReadAll(history).contains("\r\n60,"));
   QVERIFY(ReadAll(every).contains("\r\n60,"));
   QCOMPARE(ReadAll(responses).count("\r\n"), 5);
+  for (Explore::ViewId v :
+       {Explore::ViewId::Weights, Explore::ViewId::Fields, Explore::ViewId::Tree, Explore::ViewId::Map}) {
+    page->ShowView(v);
+    QApplication::processEvents();
+    const QString numbers = dir.filePath(QStringLiteral("n%1.csv").arg(static_cast<int>(v)));
+    QVERIFY(page->SaveNumbersTo(numbers));
+    QVERIFY2(ReadAll(numbers).count("\r\n") > 1, qPrintable(numbers));
+  }
 
   // The other problem: two inputs and one output as xor, so xor's weights would still fit it.
   f.app.Close(PageId::TestMultilayer);
@@ -273,6 +281,15 @@ void ExplorePaceTest::newProblemClearsEveryView() {
     page->ShowView(v);
     QApplication::processEvents();
     QVERIFY2(page->View(v)->Cleared(), qPrintable(QString::number(static_cast<int>(v))));
+  }
+  // The tables of numbers of the hidden-layer views are of the old network too: their header only.
+  for (Explore::ViewId v :
+       {Explore::ViewId::Weights, Explore::ViewId::Fields, Explore::ViewId::Tree, Explore::ViewId::Map}) {
+    page->ShowView(v);
+    QApplication::processEvents();
+    const QString numbers = dir.filePath(QStringLiteral("n%1.csv").arg(static_cast<int>(v)));
+    QVERIFY(page->SaveNumbersTo(numbers));
+    QVERIFY2(ReadAll(numbers).count("\r\n") == 1, ReadAll(numbers).constData());
   }
   page->ShowView(Explore::ViewId::Curve);
   QVERIFY(page->Curve()->Points().empty());

@@ -74,6 +74,26 @@ class TestKeyboardRoad : public QObject {
   std::unique_ptr<ScriptedDialogs> dialogs_;
   std::unique_ptr<App> app_;
 
+  // The load-file page by keys: Tab to the file list, Space chooses xor.net (the item under the
+  // focus mark; Enter before a choice reads nothing), Enter reads it, Enter on the next-page
+  // button goes on to the setup page.
+  void LoadXorByKeys() {
+    QWidget* load = app_->Open(PageId::LoadFile);
+    QVERIFY(ActivatePage(load));
+    auto* files = Child<QListWidget>(load, "File1");
+    QVERIFY(TabTo(files));
+    QTRY_VERIFY(files->count() == 1);
+    QTest::keyClick(files, Qt::Key_Space);
+    QCOMPARE(files->currentItem()->text(), QString("xor.net"));
+    QTest::keyClick(files, Qt::Key_Return);
+    QCOMPARE(state_->NumPatterns, 4);
+    auto* next = Child<QPushButton>(load, "NextPage");
+    QVERIFY(next->isVisible());
+    QVERIFY(TabTo(next));
+    QTest::keyClick(next, Qt::Key_Return);  // Enter presses the focused button
+    QVERIFY(app_->Find(PageId::Multilayer) != nullptr);
+  }
+
  private slots:
   void init() {
     home_ = QDir::currentPath();
@@ -100,21 +120,8 @@ class TestKeyboardRoad : public QObject {
   }
 
   void theRoadByKeysAlone() {
-    // Load: Tab to the file list, choose xor.net, Enter reads it.
-    QWidget* load = app_->Open(PageId::LoadFile);
-    QVERIFY(ActivatePage(load));
-    auto* files = Child<QListWidget>(load, "File1");
-    QVERIFY(TabTo(files));
-    QTRY_VERIFY(files->count() == 1);
-    // Space chooses the item under the focus mark (Enter before a choice reads nothing).
-    QTest::keyClick(files, Qt::Key_Space);
-    QCOMPARE(files->currentItem()->text(), QString("xor.net"));
-    QTest::keyClick(files, Qt::Key_Return);
-    QCOMPARE(state_->NumPatterns, 4);
-    auto* next = Child<QPushButton>(load, "NextPage");
-    QVERIFY(next->isVisible());
-    QVERIFY(TabTo(next));
-    QTest::keyClick(next, Qt::Key_Return);  // Enter presses the focused button
+    LoadXorByKeys();
+    if (QTest::currentTestFailed()) return;
 
     // Setup: three hidden units with the Up key, then Start Training with Space.
     QWidget* setup = app_->Find(PageId::Multilayer);
@@ -167,16 +174,8 @@ class TestKeyboardRoad : public QObject {
   }
 
   void theExplorePageByKeys() {
-    QWidget* load = app_->Open(PageId::LoadFile);
-    QVERIFY(ActivatePage(load));
-    auto* files = Child<QListWidget>(load, "File1");
-    QVERIFY(TabTo(files));
-    QTRY_VERIFY(files->count() == 1);
-    QTest::keyClick(files, Qt::Key_Space);
-    QTest::keyClick(files, Qt::Key_Return);
-    auto* next = Child<QPushButton>(load, "NextPage");
-    QVERIFY(TabTo(next));
-    QTest::keyClick(next, Qt::Key_Space);
+    LoadXorByKeys();
+    if (QTest::currentTestFailed()) return;
     QWidget* setup = app_->Find(PageId::Multilayer);
     QVERIFY(setup != nullptr && ActivatePage(setup));
     auto* explore = Child<QPushButton>(setup, "ExploreButton");

@@ -19,6 +19,7 @@
 #include "engine/results_report.h"
 #include "frame/dialogs.h"
 #include "frame/file_lists.h"
+#include "frame/locale_text.h"
 #include "pages/app.h"
 #include "pages/network_file_page.h"
 #include "page_test_support.h"
@@ -246,7 +247,7 @@ class NetworkFilePageTest : public QObject {
     QVERIFY(setup);
     QVERIFY(Child<QRadioButton>(setup, "OptionDelta_0")->isChecked());  // all value units
     QCOMPARE(Child<QLabel>(setup, "FileLabel")->text(), QString("Training: xor.net"));
-    QCOMPARE(Child<QLabel>(setup, "Picture1_4")->text(), QString("  Hits: 4.00"));
+    QCOMPARE(Child<QLabel>(setup, "Picture1_4")->text(), "  Hits: " + StandardNumberText(4));
     Click(Child<QPushButton>(setup, "TestRecall"));
     QVERIFY(s.Pages->IsOpen(PageId::TestMultilayer));
     QCOMPARE(int(s.State.Hits), 4);
