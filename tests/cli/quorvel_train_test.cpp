@@ -483,6 +483,9 @@ TEST(RepeatedRuns, TrainWithTheirProgressBarWhereNoThreadCanStart) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // The C locale, as Train gives the reference run.
+    ::setenv("LC_ALL", "C", 1);
+    ::setenv("LANG", "C", 1);
     const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const rlimit stack{rlim_t{1} << 30, rlim_t{1} << 30}, space{rlim_t{512} << 20, rlim_t{512} << 20};
     if (slave < 0 || ::dup2(slave, 2) < 0 || ::dup2(out[1], 1) < 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0 ||
