@@ -102,6 +102,21 @@ def describe(node, path):
     return " > ".join(path + [f"{node.getRoleName()} '{name}'"])
 
 
+def labelled_by(node):
+    """The name of the caption that labels `node` (AT-SPI's labelled-by relation), or None."""
+    import pyatspi
+    try:
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                for i in range(relation.getNTargets()):
+                    target = relation.getTarget(i)
+                    if target is not None and (target.name or "").strip():
+                        return target.name
+    except Exception:
+        pass
+    return None
+
+
 def holds_options(node):
     """Whether a container holds radio buttons or check boxes of its own (an option group, which
     a screen reader announces by its name when the user enters it)."""
@@ -134,6 +149,9 @@ def walk(node, path, faults, counts, seen, depth=0, window=""):
             faults.append(f"no name: {describe(node, path)}")
         elif role not in NAMED_ROLES and role not in UNNAMED_ROLES:
             faults.append(f"unexpected role '{role}': {describe(node, path)}")
+        elif role == "combo box" and labelled_by(node) is None:
+            # Qt names a combo box by its current value; what it chooses comes from its caption.
+            faults.append(f"a combo box with no caption labelling it: {describe(node, path)}")
         elif role == "panel" and not name and holds_options(node):
             faults.append(f"an option group without a name: {describe(node, path)}")
         elif role in {"frame"} and depth > 1:
