@@ -168,6 +168,23 @@ void NameControlsFromCaptions(QWidget* page) {
   }
   // Second pass: what takes its name from a control named above.
   for (QWidget* w : widgets) {
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      // Qt reads a combo box by its current value and what it chooses from the caption that
+      // labels it. One named in code without a caption on the page gets a caption that is
+      // never shown, there only for the screen reader's labelled-by relation.
+      QWidget* parent = combo->parentWidget();
+      bool labelled = false;
+      if (parent != nullptr)
+        for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+          labelled = labelled || label->buddy() == combo;
+      if (!labelled && parent != nullptr && !combo->accessibleName().isEmpty()) {
+        auto* caption = new QLabel(combo->accessibleName(), parent);
+        caption->setObjectName(combo->objectName() + QStringLiteral("Caption"));
+        caption->setBuddy(combo);
+        caption->hide();
+      }
+      continue;
+    }
     if (auto* upDown = qobject_cast<UpDown*>(w)) {
       if (upDown->accessibleName().isEmpty() && upDown->Buddy() != nullptr)
         upDown->setAccessibleName(upDown->Buddy()->accessibleName());

@@ -18,7 +18,8 @@ void InstallAccessibleRoles();
 // or untitled group from the caption label just above it or just to its left (which also
 // becomes the caption's buddy, so the caption labels the control), an up-down control from its
 // box, a scroll bar by its direction, an arrow button by its arrow, the views of a tab widget by
-// their tab titles. Captions on screen are left as they are: the name is a
+// their tab titles; a combo box named in code without a caption gets a caption that is never
+// shown (Qt reads a combo box by its value and labels it by its caption). Captions on screen are left as they are: the name is a
 // separate property. Called once, before the page is first shown.
 void NameControlsFromCaptions(QWidget* page);
 

@@ -118,6 +118,14 @@ NotFound::NotFound(Launcher& launcher) : launcher_(launcher) {
   drive1_ = new DriveList(this);
   drive1_->setObjectName(QStringLiteral("Drive1"));
   drive1_->setAccessibleName(QStringLiteral("Drive"));
+  {
+    // Qt reads a combo box by its value and labels it by its caption: a caption that is never
+    // shown, there only for the screen reader.
+    auto* caption = new QLabel(QStringLiteral("Drive"), this);
+    caption->setObjectName(QStringLiteral("Drive1Caption"));
+    caption->setBuddy(drive1_);
+    caption->hide();
+  }
   drive1_->setGeometry(TwipsRect(120, 1680, 2235, 315));
   drive1_->SetDrives(launcher_.Platform().Drives(), current);
   drive_ = drive1_->Drive();

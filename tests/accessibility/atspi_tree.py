@@ -72,9 +72,49 @@ def stop(process):
             process.wait()
 
 
+def start_x_server(env, processes):
+    """Starts Xvfb on a free display; returns ":N" once a client can connect to it, else None."""
+    import socket
+    read_end, write_end = os.pipe()
+    xvfb = start([TOOLS["Xvfb"], "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
+                  "-nolisten", "tcp"], pass_fds=(write_end,), env=env,
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        number = pipe.readline().strip().decode()
+    if number and xvfb.poll() is None:
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(f"/tmp/.X11-unix/X{number}")
+            if xvfb.poll() is None:
+                processes.append(xvfb)
+                return ":" + number
+        except OSError:
+            pass
+        finally:
+            probe.close()
+    stop(xvfb)
+    return None
+
+
 def describe(node, path):
     name = node.name or ""
     return " > ".join(path + [f"{node.getRoleName()} '{name}'"])
+
+
+def labelled_by(node):
+    """The name of the caption that labels `node` (AT-SPI's labelled-by relation), or None."""
+    import pyatspi
+    try:
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                for i in range(relation.getNTargets()):
+                    target = relation.getTarget(i)
+                    if target is not None and (target.name or "").strip():
+                        return target.name
+    except Exception:
+        pass
+    return None
 
 
 def holds_options(node):
@@ -109,6 +149,9 @@ def walk(node, path, faults, counts, seen, depth=0, window=""):
             faults.append(f"no name: {describe(node, path)}")
         elif role not in NAMED_ROLES and role not in UNNAMED_ROLES:
             faults.append(f"unexpected role '{role}': {describe(node, path)}")
+        elif role == "combo box" and labelled_by(node) is None:
+            # Qt names a combo box by its current value; what it chooses comes from its caption.
+            faults.append(f"a combo box with no caption labelling it: {describe(node, path)}")
         elif role == "panel" and not name and holds_options(node):
             faults.append(f"an option group without a name: {describe(node, path)}")
         elif role in {"frame"} and depth > 1:
@@ -163,20 +206,18 @@ def main():
     env.pop("AT_SPI_BUS_ADDRESS", None)
     processes = []
     try:
-        # The X server picks a free display and writes its number on a pipe.
-        read_end, write_end = os.pipe()
-        xvfb = start([TOOLS["Xvfb"], "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
-                      "-nolisten", "tcp"], pass_fds=(write_end,), env=env,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        processes.append(xvfb)
-        os.close(write_end)
-        display = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            display = pipe.readline().strip()
-        if not display:
-            print("Xvfb did not start")
+        # The X server picks a free display and writes its number on a pipe. Another server
+        # started at the same moment elsewhere on the machine (xvfb-run -a picks its number
+        # without a lock) may take that display from it; then this one ends, and we start again.
+        display = None
+        for _ in range(5):
+            display = start_x_server(env, processes)
+            if display is not None:
+                break
+        if display is None:
+            print("Xvfb did not start, or no client could connect to it")
             return 1
-        env["DISPLAY"] = ":" + display.decode()
+        env["DISPLAY"] = display
 
         bus = start([TOOLS["dbus-daemon"], "--session", "--nofork", "--print-address=1"],
                     env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -224,7 +265,9 @@ def main():
                 break
             time.sleep(0.2)
         if app is None:
-            print(f"{wanted} did not appear on the AT-SPI bus")
+            status = program.poll()
+            print(f"{wanted} did not appear on the AT-SPI bus"
+                  + (f" (it ended with status {status})" if status is not None else ""))
             return 1
 
         faults = []
