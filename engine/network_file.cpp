@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -316,6 +317,15 @@ class Parser {
 
   double Number(std::string_view key) { return NumberToken(OneToken(key), "\"" + std::string(key) + "\""); }
 
+  // A training setting: a number that is finite, as the setup page and quorvel-train only ever
+  // accept (a weight may be no number, a setting never).
+  double Setting(std::string_view key) {
+    const std::string_view token = OneToken(key);
+    const double value = NumberToken(token, "\"" + std::string(key) + "\"");
+    if (!std::isfinite(value)) lines_.Fail("\"" + std::string(key) + "\" " + Shown(token) + " is not a finite number");
+    return value;
+  }
+
   // A line of exactly `count` numbers after `key` (or, with an empty key, a line of numbers alone).
   template <class Store>
   void Numbers(std::string_view line, int count, std::string_view what, Store store) {
@@ -423,12 +433,12 @@ void ParseNetwork(Parser& p, NetworkFile& out, const NetworkFileLimits& limits) 
   p.Weights("hidden-output-weights", n.HiddenOutputWeights, n.NumHidden, n.NumOutputs);
   if (n.DirectConnections) p.Weights("input-output-weights", n.InputOutputWeights, n.NumInputs, n.NumOutputs);
 
-  n.LearningRate = p.Number("learning-rate");
-  n.WeightStartMin = p.Number("weight-start-min");
-  n.WeightStartMax = p.Number("weight-start-max");
+  n.LearningRate = p.Setting("learning-rate");
+  n.WeightStartMin = p.Setting("weight-start-min");
+  n.WeightStartMax = p.Setting("weight-start-max");
   n.WeightStartSign = p.Text("weight-start-sign");
-  n.ThresholdStartMin = p.Number("threshold-start-min");
-  n.ThresholdStartMax = p.Number("threshold-start-max");
+  n.ThresholdStartMin = p.Setting("threshold-start-min");
+  n.ThresholdStartMax = p.Setting("threshold-start-max");
   n.ThresholdStartSign = p.Text("threshold-start-sign");
   n.RandomizeOrder = p.Flag("randomize-order");
   n.FreezeThresholds = p.Flag("freeze-thresholds");
@@ -436,7 +446,7 @@ void ParseNetwork(Parser& p, NetworkFile& out, const NetworkFileLimits& limits) 
   n.StopAtAllHits = p.Flag("stop-at-all-hits");
   n.MaxEpochs = p.Integer<std::int32_t>("max-epochs", kMinInt32, kMaxInt32);
   n.PrintInterval = p.Integer<std::int32_t>("print-interval", kMinInt32, kMaxInt32);
-  n.HitCriterion = p.Number("hit-criterion");
+  n.HitCriterion = p.Setting("hit-criterion");
   n.ResultsFileName = p.Text("results-file-name");
 
   {

@@ -397,6 +397,14 @@ INSTANTIATE_TEST_SUITE_P(
                "line 12: input-hidden-weights row 1 value 1 \"0,25\" is not a number"},
         Damage{"RateNotANumber", [](std::string in) { return Replace(in, "learning-rate 0.5", "learning-rate x"); },
                "line 17: \"learning-rate\" \"x\" is not a number"},
+        Damage{"RateNoNumber", [](std::string in) { return Replace(in, "learning-rate 0.5", "learning-rate nan"); },
+               "line 17: \"learning-rate\" \"nan\" is not a finite number"},
+        Damage{"HitCriterionInfinite",
+               [](std::string in) {
+                 const std::size_t at = in.find("hit-criterion ");
+                 return in.replace(at, in.find('\n', at) - at, "hit-criterion inf");
+               },
+               "\"hit-criterion\" \"inf\" is not a finite number"},
         Damage{"NumberTooLarge", [](std::string in) { return Replace(in, "learning-rate 0.5", "learning-rate 1e999"); },
                "line 17: \"learning-rate\" \"1e999\" is too large or too small"},
         Damage{"CountNegative", [](std::string in) { return Replace(in, "inputs 2\n", "inputs -2\n"); },
