@@ -491,9 +491,6 @@ TEST(RepeatedRuns, TrainWithTheirProgressBarWhereNoThreadCanStart) {
     if (slave < 0 || ::dup2(slave, 2) < 0 || ::dup2(out[1], 1) < 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0 ||
         ::setrlimit(RLIMIT_AS, &space) != 0)
       ::_exit(120);
-    // The reference ran under the C locale; so does this run, whatever the caller's locale.
-    ::setenv("LC_ALL", "C", 1);
-    ::setenv("LANG", "C", 1);
     ::execv(argv[0], argv.data());
     ::_exit(121);
   }
