@@ -39,6 +39,7 @@
 #include "pages/multilayer.h"
 #include "pages/test_multilayer.h"
 #include "explore_fixture.h"
+#include "tests/pages/page_test_support.h"
 
 using namespace quorvel;
 
@@ -107,32 +108,12 @@ const char* const kXor = "1 2 2 4  0 0 0 1 1 0 1 1  0 1 1 0";
 // Weights 10 and 10, bias -10: the activity is 0.5 on the line x + y = 1, below 0.5 under it
 // and above it over it.
 using quorvel::testing::HandSetLine;
+using quorvel::testing::RunUntilStopped;
 
 bool Bluish(QRgb c) { return qBlue(c) > qRed(c) + 8; }
 bool Orangish(QRgb c) { return qRed(c) > qBlue(c) + 8; }
 
 QString Describe(QRgb c) { return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
-
-// A run that no stopping rule ends (all hits with criterion 0), stopped from `during` after the
-// given time; a long fallback ends it through the epoch limit should the stop fail.
-void RunUntilStopped(Multilayer* setup, NetworkState& state, int ms, const std::function<void()>& during) {
-  auto* maxEpochs = Child<QCheckBox>(setup, "Check1_0");
-  if (maxEpochs->isChecked()) maxEpochs->click();
-  Type(Child<QLineEdit>(setup, "MinErrorBox"), "0");
-  Type(Child<QLineEdit>(setup, "PrintSweepsBox"), "1");
-  QTimer::singleShot(ms, setup, [setup, during] {
-    during();
-    QTest::mouseClick(Child<QPushButton>(setup, "StopTraining"), Qt::LeftButton);
-  });
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  QObject::connect(&fallback, &QTimer::timeout, [&state] {
-    state.StopAtMaxEpochs = true;
-    state.MaxEpochs = state.EpochsDone + 1;
-  });
-  fallback.start(30000);
-  QTest::mouseClick(Child<QPushButton>(setup, "StartTraining"), Qt::LeftButton);
-}
 
 }  // namespace
 
