@@ -375,7 +375,7 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
     TableCursor rowsOf(text.substr(0, piece.End), format.Separator, piece.Begin, piece.FirstRow);
     std::vector<std::string_view> cells;
     std::unordered_map<std::string, std::int32_t> labelIds;
-    double* out = rows.Values.data() + piece.Slot * width;
+    double* pieceOut = rows.Values.data() + piece.Slot * width;
     std::int32_t* classOut = classColumn != 0 ? rows.Class.data() + piece.Slot : nullptr;
     auto fail = [&](std::string message) {
       piece.Error = std::move(message);
@@ -412,7 +412,7 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
           return fail(name + ": " + rowText + ", " + columnText(static_cast<int>(c + 1)) + ": the target " +
                       Quoted(Trim(cell)) +
                       " is outside 0..1, which no unit reaches (--scale-targets maps the column to 0..1)");
-        out[slot[c]] = *v;
+        pieceOut[slot[c]] = *v;
       }
       if (drop) {
         ++piece.Dropped;
@@ -427,7 +427,7 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
         }
         *classOut++ = it->second;
       }
-      out += width;
+      pieceOut += width;
       ++piece.Rows;
     }
     if (!rowsOf.Error().empty()) fail(name + ": " + rowsOf.Error());

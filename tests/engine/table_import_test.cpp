@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"SemicolonDecimalPoint", "1.5;2\n3;4.25\n", ';', false, false},
         SniffCase{"Tab", "a\tb\n1\t2\n", '\t', true, false},
         SniffCase{"WordsOnlyAboveWords", "name,kind\ncat,animal\n", ',', false, false}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& param) { return param.param.Name; });
 
 TEST(TableText, ChoicesOverrideWhatIsSniffed) {
   TableFormatChoice choice;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"Words", "dog cat Zebra cat", {}, {"Zebra", "cat", "dog"}},
                       OrderCase{"Mixed", "2 b 10", {}, {"10", "2", "b"}},
                       OrderCase{"Given", "dog cat", {"dog", "cat", "bird"}, {"dog", "cat", "bird"}}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& param) { return param.param.Name; });
 
 struct RefusalCase {
   std::string Name, Text;
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LargerThanMemory", "1,2,a\n3,4,b\n", [](auto& s) { s.MemoryBytes = 20; },
                     "t.csv: the table is larger than memory allows: its rows would need 60 bytes beside the "
                     "table's 12 bytes, but the program can be given at most 20 bytes"}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& param) { return param.param.Name; });
 
 TEST(TableImport, MissingCellsDropTheirRowsWhenAskedAndSaySo) {
   ImportSettings s;
@@ -536,8 +536,8 @@ TEST_P(Generated, HasTheAskedSizeHalfOfEachClassInsideTheSquareAndRepeatsFromIts
 INSTANTIATE_TEST_SUITE_P(Sets, Generated,
                          ::testing::Values(GeneratedSet::Circles, GeneratedSet::Moons, GeneratedSet::XorQuadrants,
                                            GeneratedSet::Gaussians, GeneratedSet::Spirals),
-                         [](const auto& info) {
-                           std::string n(GeneratedSetName(info.param));
+                         [](const auto& param) {
+                           std::string n(GeneratedSetName(param.param));
                            std::erase(n, '-');
                            return n;
                          });
