@@ -31,42 +31,9 @@ TrainingSettings SettingsOf(const Options& o) {
   return s;
 }
 
-namespace {
-
-// A whole-number setting given as a number beyond what the setup holds (32-bit counts): the
-// setup page would end in its unexpected-error box; here it is a refusal that names the limit.
-std::optional<SetupResult> OutOfRange(const Options& o) {
-  const NumberSeparators point{".", ","};
-  const auto beyond = [&](const std::string& text) {
-    const NumberResult n = TextToNumber(text, point);
-    return n.Error == NumberError::Overflow || (n.Ok() && !ToWholeNumber(n.Value).Ok());
-  };
-  const auto refused = [](SetupSetting setting, std::string message) {
-    SetupResult result;
-    result.Setting = setting;
-    result.Message = std::move(message);
-    return result;
-  };
-  if (o.StopAtMaxEpochs && beyond(o.Epochs) && TextToNumber(o.Epochs, point).Value > 0)
-    return refused(SetupSetting::Epochs, "Maximum Epochs: Maximum number of training epochs cannot be greater than " +
-                                             std::to_string(INT32_MAX) + ".");
-  if (o.Hidden && beyond(*o.Hidden) && TextToNumber(*o.Hidden, point).Value > 0)
-    return refused(SetupSetting::Hidden, "Hidden Units: Number of hidden units cannot be greater than 32767.");
-  if (beyond(o.PrintInterval)) {
-    if (TextToNumber(o.PrintInterval, point).Value > 0)
-      return refused(SetupSetting::PrintInterval,
-                     "Printout Interval: Number of epochs between printouts cannot be greater than 32767.");
-    return refused(SetupSetting::PrintInterval,
-                   "Printout Interval: Number of epochs between printouts must be greater than zero.");
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 SetupResult PrepareFreshStart(NetworkState& state, const Options& options) {
   SetupResult result;
-  if (std::optional<SetupResult> refused = OutOfRange(options)) result = std::move(*refused);
+  if (std::optional<SetupResult> refused = RefuseBeyondRange(SettingsOf(options))) result = std::move(*refused);
   else result = quorvel::PrepareFreshStart(state, options.PatternFile, SettingsOf(options));
   if (result) return result;
   // Name the option whose entry the page would have rewritten.

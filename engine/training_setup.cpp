@@ -1,6 +1,7 @@
 #include "engine/training_setup.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 
@@ -45,6 +46,33 @@ SetupResult PrepareFreshStart(NetworkState& state, const std::string& path, cons
   SetupResult prepared = PrepareLoadedFreshStart(state, settings);
   if (prepared) prepared.Notice = LeftoverValuesNotice(read.LeftoverValues);
   return prepared;
+}
+
+std::optional<SetupResult> RefuseBeyondRange(const TrainingSettings& settings) {
+  const NumberSeparators point{".", ","};
+  const auto beyond = [&](const std::string& text) {
+    const NumberResult n = TextToNumber(text, point);
+    return n.Error == NumberError::Overflow || (n.Ok() && !ToWholeNumber(n.Value).Ok());
+  };
+  const auto refused = [](SetupSetting setting, std::string message) {
+    SetupResult result;
+    result.Setting = setting;
+    result.Message = std::move(message);
+    return result;
+  };
+  if (settings.StopAtMaxEpochs && beyond(settings.Epochs) && TextToNumber(settings.Epochs, point).Value > 0)
+    return refused(SetupSetting::Epochs, "Maximum Epochs: Maximum number of training epochs cannot be greater than " +
+                                             std::to_string(INT32_MAX) + ".");
+  if (settings.Hidden && beyond(*settings.Hidden) && TextToNumber(*settings.Hidden, point).Value > 0)
+    return refused(SetupSetting::Hidden, "Hidden Units: Number of hidden units cannot be greater than 32767.");
+  if (beyond(settings.PrintInterval)) {
+    if (TextToNumber(settings.PrintInterval, point).Value > 0)
+      return refused(SetupSetting::PrintInterval,
+                     "Printout Interval: Number of epochs between printouts cannot be greater than 32767.");
+    return refused(SetupSetting::PrintInterval,
+                   "Printout Interval: Number of epochs between printouts must be greater than zero.");
+  }
+  return std::nullopt;
 }
 
 SetupResult PrepareLoadedFreshStart(NetworkState& state, const TrainingSettings& settings) {

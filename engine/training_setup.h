@@ -65,6 +65,11 @@ SetupResult PrepareFreshStart(NetworkState& state, const std::string& path, cons
 // unusable for training. Throws std::bad_alloc when the network does not fit in memory.
 SetupResult PrepareLoadedFreshStart(NetworkState& state, const TrainingSettings& settings);
 
+// A whole-number setting given as a number beyond what the setup holds (32-bit counts): the
+// setup page would end in its unexpected-error box; an outside caller gets a refusal that names
+// the limit instead. Nothing when every count fits.
+std::optional<SetupResult> RefuseBeyondRange(const TrainingSettings& settings);
+
 // A user message as one or more lines: "Title: text", its "\r" line breaks as newlines, with no
 // blank or line break at the end.
 std::string MessageLines(const std::string& title, const std::string& text);

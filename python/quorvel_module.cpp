@@ -385,7 +385,8 @@ class Network {
     state.SkipHiddenCount = false;
     SetupResult setup;
     try {
-      setup = PrepareLoadedFreshStart(state, settings);
+      if (std::optional<SetupResult> refused = RefuseBeyondRange(settings)) setup = std::move(*refused);
+      else setup = PrepareLoadedFreshStart(state, settings);
     } catch (const std::bad_alloc&) {
       throw py::value_error(patterns_.Name + ": out of memory for this network");
     }

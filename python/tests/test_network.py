@@ -32,6 +32,12 @@ REFUSALS = [
     (dict(threshold_min=1), ["--threshold-min", "1"], "threshold_max"),
     (dict(type="relu"), ["--type", "relu"], "type"),
     (dict(weight_sign="up"), ["--weight-sign", "up"], "weight_sign"),
+    # Counts beyond 32 bits: refused by their limit, not as an unexpected error.
+    (dict(hidden=2**31), ["--hidden", "2147483648"], "hidden"),
+    (dict(hidden=10**12), ["--hidden", "1000000000000"], "hidden"),
+    (dict(epochs=2**31), ["--epochs", "2147483648"], "epochs"),
+    (dict(print_interval=2**31), ["--print-interval", "2147483648"], "print_interval"),
+    (dict(print_interval=-2**31 - 5), ["--print-interval", "-2147483653"], "print_interval"),
 ]
 
 
@@ -178,6 +184,8 @@ def test_epochs_of_one_run(xor):
     assert net.train(seed=1).epochs == 412
     with pytest.raises(ValueError, match="^epochs: Maximum Epochs"):
         net.train(seed=1, epochs=0)
+    with pytest.raises(ValueError, match="^epochs: Maximum Epochs: .* cannot be greater than 2147483647"):
+        net.train(seed=1, epochs=2**40)
     # A refused count leaves the network as its own settings build it.
     assert net.train(seed=1).epochs == 412
 
