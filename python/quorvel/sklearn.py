@@ -161,7 +161,11 @@ class ValueUnitRegressor(RegressorMixin, _NetworkEstimator):
         self.flat_ = y.ndim == 1
         if self.scale_targets:
             self.target_min_ = targets.min(axis=0) if len(targets) else np.zeros(targets.shape[1])
-            span = (targets.max(axis=0) if len(targets) else np.ones(targets.shape[1])) - self.target_min_
+            with np.errstate(over="ignore"):
+                span = (targets.max(axis=0) if len(targets) else np.ones(targets.shape[1])) - self.target_min_
+            if not np.all(np.isfinite(span)):
+                raise ValueError("y: the targets range over more than a float64 holds; scale them first "
+                                 "or pass scale_targets=False")
             self.target_span_ = np.where(span > 0, span, 1.0)
             targets = (targets - self.target_min_) / self.target_span_
         return self._fit_network(X, targets)

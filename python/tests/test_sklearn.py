@@ -105,3 +105,12 @@ def test_unscaled_targets_are_the_networks():
     scaled = ValueUnitRegressor(type="hybrid2", epochs=300, random_state=8).fit(X, y)
     span = y.max() - y.min()
     assert np.allclose(scaled.network_.patterns.targets.ravel(), (y - y.min()) / span)
+
+
+def test_targets_too_wide_to_scale_are_refused_by_name():
+    # Every target is finite, but their range is not: the refusal is about y, not about a
+    # "not finite" target the caller never gave.
+    X = np.array([[0.0], [1.0], [2.0]])
+    y = np.array([1e308, -1e308, 0.0])
+    with pytest.raises(ValueError, match="^y: the targets range over more than a float64 holds"):
+        ValueUnitRegressor(random_state=1).fit(X, y)
