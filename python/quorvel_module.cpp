@@ -111,6 +111,15 @@ std::string EntryText(const char* name, double value) {
   return ShortestText(value);
 }
 
+// A refusal whose message quotes a file's own bytes (a name, a value), which need not be
+// UTF-8: bytes that are not become \xNN, so the message reaches Python whole instead of as an
+// empty ValueError.
+py::value_error FileRefusal(const std::string& message) {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+  if (!text) throw py::error_already_set();
+  return py::value_error(py::reinterpret_steal<py::str>(text).cast<std::string>());
+}
+
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -222,7 +231,7 @@ PatternFileRecord RecordOf(const Patterns& patterns, bool embed) {
   PatternFileRecord record;
   if (!patterns.Path.empty()) {
     const NetworkFileResult recorded = RecordPatternFile(patterns.Path, embed, record);
-    if (!recorded) throw py::value_error(recorded.Message);
+    if (!recorded) throw FileRefusal(recorded.Message);
     return record;
   }
   std::string text = PatternFileTextOf(*patterns.State);
@@ -240,7 +249,7 @@ Patterns ReadPatterns(const std::string& path) {
     py::gil_scoped_release release;
     read = ReadPatternFile(*state, path, path);
   }
-  if (!read) throw py::value_error(read.Message);
+  if (!read) throw FileRefusal(read.Message);
   state->PatternFileName = std::filesystem::path(path).filename().string();
   return Patterns{state, state->PatternFileName, path};
 }
@@ -255,7 +264,7 @@ Patterns MakePatterns(const py::object& inputs, const py::object& targets, const
   auto state = std::make_shared<NetworkState>();
   const PatternFileResult loaded =
       LoadPatternTables(*state, cols, targetCols, rows, hidden, x.data(), t.data(), name);
-  if (!loaded) throw py::value_error(loaded.Message);
+  if (!loaded) throw FileRefusal(loaded.Message);
   state->PatternFileName = name;
   return Patterns{state, name, {}};
 }
@@ -608,7 +617,7 @@ void WriteReport(Network& network, const std::string& path, const py::object& se
     RecordNetworkResponses(s);
     written = WriteResultsReport(s, path, chosen, context);
   }
-  if (!written) throw py::value_error(written.Message);
+  if (!written) throw FileRefusal(written.Message);
 }
 
 py::array_t<double> HistoryArray(const std::vector<SSEEntry>& history) {
@@ -683,7 +692,7 @@ void Install(Network& network, const NetworkFile& file, const std::string& fileN
   } catch (const std::bad_alloc&) {
     throw py::value_error(fileName + ": out of memory for this network");
   }
-  if (!installed) throw py::value_error(installed.Message);
+  if (!installed) throw FileRefusal(installed.Message);
 }
 
 // The settings a network file's network was trained with, as the setup page would show them.
@@ -713,7 +722,7 @@ void SaveNetwork(Network& network, const std::string& path, bool embed) {
   const PatternFileRecord record = RecordOf(network.PatternSet(), embed);
   const Reading reading(network);
   const NetworkFileResult written = WriteNetworkFile(path, network.State(), record);
-  if (!written) throw py::value_error(written.Message);
+  if (!written) throw FileRefusal(written.Message);
 }
 
 // Opens a network file. The pattern set: the one given, else the one embedded in the file, else
@@ -725,14 +734,14 @@ std::shared_ptr<Network> LoadNetwork(const std::string& path, const std::optiona
     const NetworkFileResult read = ReadNetworkFile(path, file, path);
     if (!read) {
       py::gil_scoped_acquire acquire;
-      throw py::value_error(read.Message);
+      throw FileRefusal(read.Message);
     }
   }
   std::optional<Patterns> patterns = given;
   if (!patterns && file.Patterns.Embedded) {
     auto state = std::make_shared<NetworkState>();
     const PatternFileResult read = ReadPatternText(*state, *file.Patterns.Embedded, file.Patterns.Name);
-    if (!read) throw py::value_error(read.Message);
+    if (!read) throw FileRefusal(read.Message);
     state->PatternFileName = file.Patterns.Name;
     patterns = Patterns{state, file.Patterns.Name, {}};
   }
@@ -823,7 +832,7 @@ std::shared_ptr<Network> NetworkUnpickle(const py::tuple& t) {
   const std::string text = t[3].cast<std::string>();
   NetworkFile file;
   const NetworkFileResult read = ReadNetworkText(text, "pickled network", file);
-  if (!read) throw py::value_error(read.Message);
+  if (!read) throw FileRefusal(read.Message);
   Install(*network, file, "");
   if (!t[4].is_none()) {
     const py::tuple r = t[4].cast<py::tuple>();

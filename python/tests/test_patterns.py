@@ -90,3 +90,21 @@ def test_an_unreadable_file_says_why(tmp_path):
         quorvel.read_patterns(str(tmp_path / "short.net"))
     with pytest.raises(ValueError, match="missing.net"):
         quorvel.read_patterns(str(tmp_path / "missing.net"))
+
+
+def damaged_network_file(tmp_path):
+    net = quorvel.Network(quorvel.Patterns(np.array([[0, 0], [0, 1], [1, 0], [1, 1]]), [0, 1, 1, 0]))
+    net.train(seed=1)
+    net.save(str(tmp_path / "n.qnet"), embed=True)
+    return (tmp_path / "n.qnet").read_bytes().replace(b"\n100 ", b"\n10\xe9 ", 1)
+
+
+@pytest.mark.parametrize("reader,text,match", [
+    # The file's own bytes quoted in a message need not be UTF-8; the message must survive.
+    ("read_patterns", lambda _: b"1 2 2 1\n0 1\n\xe9\n", r'value 7 \(line 3\), "\\xe9", is not a number'),
+    ("load_network", damaged_network_file, r'sse-history entry 2 value 1 "10\\xe9" is not a number'),
+])
+def test_a_message_quoting_bytes_that_are_not_utf8_is_kept(tmp_path, reader, text, match):
+    (tmp_path / "bad").write_bytes(text(tmp_path))
+    with pytest.raises(ValueError, match=match):
+        getattr(quorvel, reader)(str(tmp_path / "bad"))
