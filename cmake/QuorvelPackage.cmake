@@ -68,6 +68,8 @@ if(TARGET _quorvel)
   math(EXPR _quorvel_python_next "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${_quorvel_python_next}), python3-numpy")
+  # quorvel.sklearn needs scikit-learn; the trainer and the rest of the module do not.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-sklearn")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/relative-links.cmake)

@@ -116,6 +116,27 @@ python_folder="$scratch/unpacked/usr/lib/python3/dist-packages"
 if [[ -d "$python_folder/quorvel" ]]; then
   (cd "$scratch" && PYTHONPATH="$python_folder" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c 'import quorvel') ||
     fail "the packaged Python module quorvel does not import"
+  # Every module the packaged Python files import, beyond the standard library and quorvel
+  # itself, comes from a Debian package this one names (Depends, Recommends or Suggests), so
+  # apt shows the administrator what `from quorvel.sklearn import ...` needs.
+  relations="$(dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^[A-Za-z-]*: //' | tr ',|' '\n\n' |
+    sed -e 's/(.*)//' -e 's/ //g')"
+  imported="$(grep -rhoE '^[[:space:]]*(import|from)[[:space:]]+[A-Za-z_][A-Za-z0-9_]*' --include='*.py' \
+    "$python_folder/quorvel" | awk '{print $2}' | sort -u)"
+  for module in $imported; do
+    [[ "$module" == quorvel ]] && continue
+    /usr/bin/python3 -c "import sys; sys.exit(0 if sys.argv[1] in sys.stdlib_module_names else 1)" "$module" &&
+      continue
+    location="$(cd "$scratch" && /usr/bin/python3 -c "import $module, os; print(os.path.dirname($module.__file__))")" ||
+      fail "the packaged Python files import $module, which this machine lacks"
+    owner="$(dpkg -S "$location" 2>/dev/null | head -n 1 | cut -d: -f1)"
+    [[ -n "$owner" ]] || fail "the packaged Python files import $module, which no Debian package here holds"
+    # A named package or one it depends on directly (python3-sklearn brings python3-sklearn-lib).
+    grep -qx -- "$owner" <<<"$relations" ||
+      { for relation in $relations; do apt-cache depends "$relation" 2>/dev/null; done |
+          sed -n 's/^ *Depends: //p' | grep -qx -- "$owner"; } ||
+      fail "the packaged Python files import $module (package $owner), which the package does not name"
+  done
 fi
 # The windowed programs run offscreen until they are ended; one that cannot start (a library or
 # platform plugin missing) ends by itself at once, with its own status. timeout's 124 means it
