@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"SemicolonDecimalComma", "Gewicht;Größe\n1,5;2\n3;4,25\n", ';', true, true},
         SniffCase{"SemicolonDecimalPoint", "1.5;2\n3;4.25\n", ';', false, false},
         SniffCase{"Tab", "a\tb\n1\t2\n", '\t', true, false},
-        SniffCase{"WordsOnlyAboveWords", "name,kind\ncat,animal\n", ',', false, false}),
+        SniffCase{"WordsOnlyAboveWords", "name,kind\ncat,animal\n", ',', false, false},
+        // A ragged table is refused later with the row that differs; its separator and header
+        // are still found, so that refusal names the right row.
+        SniffCase{"RaggedCommaWithHeader", "x,y,c\n1,2,a\n3,4\n5,6,b\n", ',', true, false},
+        SniffCase{"RaggedLongRowWithHeader", "x,y,c\n1,2,a\n3,4,b,5\n", ',', true, false},
+        SniffCase{"RaggedSemicolonWithHeader", "a;b;k\n1,5;2;x\n3;4\n", ';', true, true}),
     [](const auto& param) { return param.param.Name; });
 
 TEST(TableText, ChoicesOverrideWhatIsSniffed) {
@@ -209,6 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HeaderOnly", "a,b,c\n", [](auto& s) { s.Format.Header = true; },
                     "t.csv: the table has a header row but no rows of data"},
         RefusalCase{"Ragged", "1,2,a\n3,4,b\n5,6\n", {}, "t.csv: row 3 has 2 columns, but the first row has 3"},
+        RefusalCase{"RaggedBelowAHeader", "x,y,k\n1,2,a\n3,4\n", {},
+                    "t.csv: row 3 has 2 columns, but the first row has 3"},
+        RefusalCase{"RaggedSemicolonBelowAHeader", "x;y;k\n1,5;2;a\n3;4;b;7\n", {},
+                    "t.csv: row 3 has 4 columns, but the first row has 3"},
         RefusalCase{"NotANumber", "x,y,k\n1,2,a\n3,abc,b\n", {},
                     "t.csv: row 3, column 2 (\"y\"): \"abc\" is not a number"},
         RefusalCase{"DecimalCommaInPointTable", "1,2,a\n\"0,5\",1,b\n", {},
