@@ -49,6 +49,16 @@ Ending ReadToEnd(TableBytes& text, std::uint64_t memoryBytes, const std::functio
   }
 }
 
+// zlib's message without the "<fd:N>: " it puts before it for a file opened by descriptor;
+// the caller names the file itself.
+std::string ZlibReason(const char* message) {
+  std::string_view text = message == nullptr ? "" : message;
+  if (text.starts_with("<fd:")) {
+    if (const std::size_t colon = text.find(": "); colon != std::string_view::npos) text.remove_prefix(colon + 2);
+  }
+  return std::string(text);
+}
+
 }  // namespace
 
 TableCursor::TableCursor(std::string_view text, char separator) : text_(text), separator_(separator) {
@@ -358,10 +368,20 @@ std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64
       int code = 0;
       const Ending end = ReadToEnd(text, memoryBytes, [&](char* into, std::size_t room) -> long long {
         const int got = ::gzread(in, into, static_cast<unsigned>(std::min<std::size_t>(room, 1u << 30)));
-        if (got < 0) why = ::gzerror(in, &code);
+        if (got < 0) why = ZlibReason(::gzerror(in, &code));
         return got;
       });
       const int savedErrno = errno;
+      // gzread ends a stream that stops short (a download or copy cut off) as if it were the
+      // end of the file; only the state it leaves says the last stream was not complete.
+      if (end == Ending::Done) {
+        const std::string message = ZlibReason(::gzerror(in, &code));  // zlib's text lives in `in`
+        if (code == Z_BUF_ERROR) {
+          ::gzclose(in);
+          text.Clear();
+          return cannot + "it is not a whole gzip file (" + message + ")";
+        }
+      }
       ::gzclose(in);  // closes fd too
       if (end != Ending::Done) {
         text.Clear();

@@ -99,6 +99,28 @@ TEST_F(ImportFiles, StandardInputAndGzipReadTheSameTable) {
   EXPECT_EQ(FirstLine(needsName.Err), "quorvel-import: reading standard input needs --output=NAME");
 }
 
+// A .gz table cut short, anywhere from its last bytes to the middle of its rows, is refused:
+// what came through is not the table, even where it ends on a row's end.
+TEST_F(ImportFiles, GzipTableCutShortIsRefusedAndNothingIsWritten) {
+  std::string text = "x,y,k\n";
+  for (int i = 0; i < 400; ++i) text += std::to_string(i) + "," + std::to_string(i * 7 % 13) + "," + (i % 2 ? "a" : "b") + "\n";
+  gzFile gz = gzopen(Path("whole.gz").c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(gz);
+  const std::string whole = ReadFile(Path("whole.gz"));
+  ASSERT_EQ(Import({Path("whole.gz"), "--classes=k", "--output=" + Path("whole")}).Status, 0);
+  for (const std::size_t cut : {std::size_t{4}, std::size_t{8}, whole.size() / 2}) {
+    SCOPED_TRACE(cut);
+    const std::string table = Write("cut.csv.gz", whole.substr(0, whole.size() - cut));
+    const int before = Entries();
+    const ProgramResult r = Import({table, "--classes=k", "--output=" + Path("cut")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(FirstLine(r.Err), "quorvel-import: " + table + ": cannot be read: it is not a whole gzip file (unexpected end of file)");
+    EXPECT_EQ(Entries(), before);
+  }
+}
+
 TEST_F(ImportFiles, HeaderSniffedOrForced) {
   // The first row is numbers, so no header is sniffed; --header takes it as names.
   const std::string table = Write("n.csv", "1,2,0\n0.5,0.25,1\n0.75,1,0\n");
