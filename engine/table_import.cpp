@@ -780,6 +780,28 @@ ImportOutcome WriteImport(ImportRows& rows, const ImportSettings& settings, cons
           ? rows.FixedTargetScales
           : ComputeScales(rows, isTraining, settings.ScaleTargets ? InputScaling::MinMax : InputScaling::None,
                           rows.NumInputs, rows.NumTargets);
+  // Values near the largest a double holds can make a column's range, sum or spread overflow;
+  // such a scale would write "inf" or "nan" into the pattern file, so the column is refused.
+  auto unscalable = [&](const std::vector<ColumnScale>& scales, const std::vector<int>& columns,
+                        const std::vector<std::string>& names, bool inputs) -> std::optional<std::string> {
+    for (std::size_t k = 0; k < scales.size(); ++k) {
+      if (scales[k].Constant || (std::isfinite(scales[k].Offset) && std::isfinite(scales[k].Divisor))) continue;
+      std::string what = k < columns.size() && columns[k] > 0 ? "column " + std::to_string(columns[k])
+                                                              : std::string(inputs ? "input " : "target ") + std::to_string(k + 1);
+      if (k < names.size() && !names[k].empty()) what += " (" + Quoted(names[k]) + ")";
+      return source + ": " + what + ": its values are too large to scale" +
+             (inputs ? " (--scale=none writes them as they are)" : "");
+    }
+    return std::nullopt;
+  };
+  if (auto m = unscalable(inputScales, rows.InputColumns, rows.InputNames, true)) {
+    out.Message = *m;
+    return out;
+  }
+  if (auto m = unscalable(targetScales, rows.TargetColumns, rows.TargetNames, false)) {
+    out.Message = *m;
+    return out;
+  }
   if (rows.FixedInputScales.empty())
     for (int k = 0; k < rows.NumInputs; ++k)
       if (inputScales[static_cast<std::size_t>(k)].Constant && settings.Scaling != InputScaling::None) {

@@ -181,6 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
         ImportRefusal{"OneClass", "x,k\n1,a\n3,a\n", {"--classes=k"},
                       "TABLE: column 2 (\"k\") holds only one class, \"a\": a network learns nothing from it"},
         ImportRefusal{"Empty", "\n", {"--classes=1"}, "TABLE: the table is empty"},
+        // Values a double holds whose range or sum does not: the scale would be inf or nan.
+        ImportRefusal{"RangeTooLargeToScale", "x,y,k\n1,1e308,a\n2,-1e308,b\n3,0,a\n", {"--classes=k"},
+                      "TABLE: column 2 (\"y\"): its values are too large to scale (--scale=none writes them as they are)"},
+        ImportRefusal{"SumTooLargeToScale", "x,y,k\n1,1.5e308,a\n2,1.6e308,b\n3,0,a\n", {"--classes=k", "--scale=zscore"},
+                      "TABLE: column 2 (\"y\"): its values are too large to scale (--scale=none writes them as they are)"},
+        ImportRefusal{"TargetRangeTooLargeToScale", "x,t\n1,1e308\n2,-1e308\n", {"--target=t", "--scale-targets"},
+                      "TABLE: column 2 (\"t\"): its values are too large to scale"},
         ImportRefusal{"ImageDoesNotFit", "1,2,a\n3,4,b\n", {"--classes=3", "--image=2x2"},
                       "TABLE: a 2x2 picture needs 4 inputs, but there are 2"}),
     [](const auto& info) { return info.param.Name; });
