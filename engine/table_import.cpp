@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -802,15 +803,36 @@ ImportOutcome WriteImport(ImportRows& rows, const ImportSettings& settings, cons
     out.Message = *m;
     return out;
   }
-  if (rows.FixedInputScales.empty())
+  if (rows.FixedInputScales.empty() && settings.Scaling != InputScaling::None) {
+    std::vector<int> constant;
     for (int k = 0; k < rows.NumInputs; ++k)
-      if (inputScales[static_cast<std::size_t>(k)].Constant && settings.Scaling != InputScaling::None) {
-        const std::string& n = rows.InputNames[static_cast<std::size_t>(k)];
-        out.Notes.push_back("input " + std::to_string(k + 1) +
-                            (rows.InputColumns.empty() ? std::string{} : " (column " + std::to_string(rows.InputColumns[static_cast<std::size_t>(k)]) +
-                                                             (n.empty() ? "" : ", " + Quoted(n)) + ")") +
-                            " is the same on every training row: it is written as 0");
+      if (inputScales[static_cast<std::size_t>(k)].Constant) constant.push_back(k);
+    if (constant.size() == 1) {
+      const int k = constant.front();
+      const std::string& n = rows.InputNames[static_cast<std::size_t>(k)];
+      out.Notes.push_back("input " + std::to_string(k + 1) +
+                          (rows.InputColumns.empty() ? std::string{} : " (column " + std::to_string(rows.InputColumns[static_cast<std::size_t>(k)]) +
+                                                           (n.empty() ? "" : ", " + Quoted(n)) + ")") +
+                          " is the same on every training row: it is written as 0");
+    } else if (constant.size() > 1) {
+      // One note for them all (a picture's blank border pixels can be dozens of columns), the
+      // first few named; the summary marks every one of them.
+      constexpr std::size_t kNamed = 6;
+      const bool columns = !rows.InputColumns.empty();
+      std::string list;
+      const std::size_t named = constant.size() > kNamed ? kNamed : constant.size();
+      for (std::size_t i = 0; i < named; ++i) {
+        const int k = constant[i];
+        if (i > 0) list += (i + 1 == named && named == constant.size()) ? " and " : ", ";
+        list += std::to_string(columns ? rows.InputColumns[static_cast<std::size_t>(k)] : k + 1);
       }
+      if (named < constant.size())
+        list += " and " + std::to_string(constant.size() - named) + " more, marked \"constant\" in " +
+                std::filesystem::path(output + ".import.txt").filename().string();
+      out.Notes.push_back(std::to_string(constant.size()) + " inputs are the same on every training row: they are written as 0 (" +
+                          (columns ? "columns " : "inputs ") + list + ")");
+    }
+  }
 
   out.TrainingFile = output + ".net";
   out.TestFile = testRows > 0 ? output + "-test.net" : std::string{};
