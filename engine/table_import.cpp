@@ -488,9 +488,6 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
       }
       rows.ClassNames = classOrder;
     } else {
-      if (labels.size() < 2)
-        return refuse(name + ": " + columnText(classColumn) + " holds only one class, " + Quoted(labels.front().Text) +
-                      ": a network learns nothing from it");
       std::vector<std::size_t> order(labels.size());
       for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
       const bool numbers = std::all_of(labels.begin(), labels.end(), [](const ClassLabel& l) { return l.Number.has_value(); });
@@ -498,10 +495,16 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
         if (numbers && *labels[a].Number != *labels[b].Number) return *labels[a].Number < *labels[b].Number;
         return labels[a].Text < labels[b].Text;
       });
+      // Numeric classes are numbers: "1" and "1.0" (or "0" and "-0") are one class, named as
+      // it is first written in this order.
       for (std::size_t k = 0; k < order.size(); ++k) {
-        output[order[k]] = static_cast<std::int32_t>(k);
-        rows.ClassNames.push_back(labels[order[k]].Text);
+        const bool same = k > 0 && numbers && *labels[order[k]].Number == *labels[order[k - 1]].Number;
+        if (!same) rows.ClassNames.push_back(labels[order[k]].Text);
+        output[order[k]] = static_cast<std::int32_t>(rows.ClassNames.size() - 1);
       }
+      if (rows.ClassNames.size() < 2)
+        return refuse(name + ": " + columnText(classColumn) + " holds only one class, " + Quoted(labels.front().Text) +
+                      ": a network learns nothing from it");
     }
     for (std::int32_t& c : rows.Class) c = output[static_cast<std::size_t>(c)];
     if (rows.ClassNames.size() > static_cast<std::size_t>(kMaxCount))

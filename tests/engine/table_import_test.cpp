@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OrderCase{"Numbers", "10 9 2 10", {}, {"2", "9", "10"}},
                       OrderCase{"Words", "dog cat Zebra cat", {}, {"Zebra", "cat", "dog"}},
                       OrderCase{"Mixed", "2 b 10", {}, {"10", "2", "b"}},
+                      // A spreadsheet may write one number two ways: still one class, one output.
+                      OrderCase{"EqualNumbersWrittenTwoWays", "1.0 0 1 2 0.0 1e0", {}, {"0", "1", "2"}},
                       OrderCase{"Given", "dog cat", {"dog", "cat", "bird"}, {"dog", "cat", "bird"}}),
     [](const auto& param) { return param.param.Name; });
 
@@ -227,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NACell", "1,2,a\n3,4,NA\n", {},
                     "t.csv: row 2, column 3: the cell holds \"NA\" (--missing=drop drops such rows)"},
         RefusalCase{"OneClass", "1,2,a\n3,4,a\n", {}, "t.csv: column 3 holds only one class, \"a\": a network learns nothing from it"},
+        RefusalCase{"OneClassWrittenTwoWays", "1,2,1\n3,4,1.0\n", {},
+                    "t.csv: column 3 holds only one class, \"1\": a network learns nothing from it"},
         RefusalCase{"ClassNotInOrder", "1,2,a\n3,4,b\n", [](auto& s) { s.ClassOrder = {"a"}; },
                     "t.csv: row 2, column 3: the class \"b\" is not in the class order"},
         RefusalCase{"TargetOutsideZeroToOne", "1,2,0.5\n3,4,1.5\n", [](auto& s) { s.Classes.reset(); s.Targets = {"3"}; },
