@@ -101,9 +101,20 @@ ColumnPick Resolve(std::string_view tableName, std::string_view given, const std
                      std::to_string(columns) + (columns == 1 ? " column" : " columns")};
     return {static_cast<int>(n), {}};
   }
-  if (header)
+  if (header) {
+    // A header may name two columns alike (a spreadsheet allows it): such a name picks neither.
+    std::vector<std::size_t> named;
     for (std::size_t c = 0; c < names.size(); ++c)
-      if (names[c] == given) return {static_cast<int>(c + 1), {}};
+      if (names[c] == given) named.push_back(c + 1);
+    if (named.size() == 1) return {static_cast<int>(named.front()), {}};
+    if (named.size() > 1) {
+      std::string numbers;
+      for (std::size_t k = 0; k < named.size(); ++k)
+        numbers += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + std::to_string(named[k]);
+      return {0, std::string(tableName) + ": columns " + numbers + (named.size() == 2 ? " are both named " : " are all named ") + Quoted(given) +
+                     ": name the one you mean by its number"};
+    }
+  }
   return {0, std::string(tableName) + ": there is no column named " + Quoted(given) +
                  (header ? "" : " (the table has no header row; name columns by number)")};
 }

@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "(--scale-targets maps the column to 0..1)"},
         RefusalCase{"NoSuchName", "a,b,c\n1,2,x\n", [](auto& s) { s.Classes = "kind"; },
                     "t.csv: there is no column named \"kind\""},
+        RefusalCase{"NameOfTwoColumns", "x,x,k\n1,2,a\n3,4,b\n", [](auto& s) { s.Ignore = {"x"}; },
+                    "t.csv: columns 1 and 2 are both named \"x\": name the one you mean by its number"},
         RefusalCase{"NoSuchNumber", "1,2,x\n", [](auto& s) { s.Classes = "4"; },
                     "t.csv: there is no column 4: the table has 3 columns"},
         RefusalCase{"TwoRoles", "1,2,x\n3,4,y\n", [](auto& s) { s.Ignore = {"3"}; },
