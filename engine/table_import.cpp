@@ -143,6 +143,43 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
+// Texts taken from the table (names, class labels, paths) may hold tabs and line breaks, which
+// a quoted spreadsheet cell allows; in the tab-separated summary they are written escaped.
+std::string SummaryField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string ReadSummaryField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\\' || k + 1 == text.size()) {
+      out += text[k];
+      continue;
+    }
+    switch (text[k + 1]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: out += text[k]; continue;  // a backslash of its own
+    }
+    ++k;
+  }
+  return out;
+}
+
 std::optional<double> ExactNumber(const std::string& text) {
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -165,17 +202,17 @@ std::string ReadImportRecord(const std::string& path, ImportRecord& record) {
       if (p.size() < 5 || !AllDigits(p[1])) return bad;
       ImportRecord::Column c;
       c.Number = std::stoi(p[1]);
-      c.Name = p[2];
+      c.Name = ReadSummaryField(p[2]);
       const auto offset = ExactNumber(p[3]), divisor = ExactNumber(p[4]);
       if (!offset || !divisor || *divisor == 0) return bad;
       c.Scale = {*offset, *divisor, p.size() > 5 && p[5] == "constant"};
       (p[0] == "input" ? record.Inputs : record.Targets).push_back(c);
     } else if (p[0] == "classes") {
       if (p.size() < 3 || !AllDigits(p[1])) return bad;
-      record.Classes = ImportRecord::Column{std::stoi(p[1]), p[2], {}};
+      record.Classes = ImportRecord::Column{std::stoi(p[1]), ReadSummaryField(p[2]), {}};
     } else if (p[0] == "class") {
       if (p.size() < 3) return bad;
-      record.ClassOrder.push_back(p[2]);
+      record.ClassOrder.push_back(ReadSummaryField(p[2]));
     } else if (p[0] == "scale-targets") {
       record.ScaleTargets = p.size() > 1 && p[1] == "yes";
     }
@@ -713,27 +750,27 @@ std::string SummaryText(const ImportRows& rows, const ImportSettings& settings, 
   auto leaf = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
   s << "# How " << leaf(output) << ".net was made (quorvel-import); tab-separated. Each input and target\n"
     << "# is written as (value - offset) / divisor; a constant column is written as 0.\n";
-  s << "source\t" << source << "\n";
-  s << "scaling\t" << ScalingName(settings.Scaling) << (settings.ScalingFrom ? "\tfrom " + *settings.ScalingFrom : "") << "\n";
+  s << "source\t" << SummaryField(source) << "\n";
+  s << "scaling\t" << ScalingName(settings.Scaling) << (settings.ScalingFrom ? "\tfrom " + SummaryField(*settings.ScalingFrom) : "") << "\n";
   s << "scale-targets\t" << (settings.ScaleTargets ? "yes" : "no") << "\n";
   s << "# kind\tcolumn\tname\toffset\tdivisor\n";
   for (int k = 0; k < rows.NumInputs; ++k) {
     const ColumnScale& c = inputScales[static_cast<std::size_t>(k)];
     s << "input\t" << (rows.InputColumns.empty() ? k + 1 : rows.InputColumns[static_cast<std::size_t>(k)]) << "\t"
-      << rows.InputNames[static_cast<std::size_t>(k)] << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor)
+      << SummaryField(rows.InputNames[static_cast<std::size_t>(k)]) << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor)
       << (c.Constant ? "\tconstant" : "") << "\n";
   }
   for (int k = 0; k < rows.NumTargets; ++k) {
     const ColumnScale& c = targetScales[static_cast<std::size_t>(k)];
     s << "target\t" << (rows.TargetColumns.empty() ? rows.NumInputs + k + 1 : rows.TargetColumns[static_cast<std::size_t>(k)])
-      << "\t" << rows.TargetNames[static_cast<std::size_t>(k)]
+      << "\t" << SummaryField(rows.TargetNames[static_cast<std::size_t>(k)])
       << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor) << (c.Constant ? "\tconstant" : "") << "\n";
   }
   if (!rows.ClassNames.empty() && rows.ClassOutputs) {
-    s << "classes\t" << rows.ClassColumn << "\t" << rows.ClassColumnName << "\n";
+    s << "classes\t" << rows.ClassColumn << "\t" << SummaryField(rows.ClassColumnName) << "\n";
     s << "# class\toutput\tlabel\n";
     for (std::size_t k = 0; k < rows.ClassNames.size(); ++k)
-      s << "class\t" << rows.NumTargets + static_cast<int>(k) + 1 << "\t" << rows.ClassNames[k] << "\n";
+      s << "class\t" << rows.NumTargets + static_cast<int>(k) + 1 << "\t" << SummaryField(rows.ClassNames[k]) << "\n";
   }
   s << "hidden\t" << settings.Hidden << "\n";
   s << "seed\t" << settings.Seed << "\n";

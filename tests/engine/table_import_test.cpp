@@ -11,6 +11,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,35 @@ TEST(TableImport, ZScoreOnTrainingRowsAndAnotherTableWithTheRecordedScaling) {
   ImportRows unknown;
   const ImportOutcome refused = TableRows("k,x\nc,5\n", "test.csv", follow, unknown);
   EXPECT_EQ(refused.Message, "test.csv: row 2, column 1 (\"k\"): the class \"c\" is not in the class order");
+}
+
+// Quoted header cells and class labels may hold line breaks, tabs and backslashes (a
+// spreadsheet's "Gewicht<Alt+Enter>(kg)"): the summary keeps them, and a second table is
+// imported with it, matching its columns by those names.
+TEST(TableImport, NamesWithLineBreaksAndTabsSurviveTheSummary) {
+  TempFolder dir("table-import");
+  ImportSettings s;
+  s.Classes = "Art\tder Probe";
+  ImportRows rows;
+  const ImportOutcome read =
+      TableRows("\"Gewicht\n(kg)\",\"a\\b\",\"Art\tder Probe\"\n1,0,\"rot\r\nwein\"\n3,2,weiss\n", "train.csv", s, rows);
+  ASSERT_TRUE(read.Ok) << read.Message;
+  const std::string name = (dir.Path() / "train").string();
+  ASSERT_TRUE(WriteImport(rows, s, name, "train.csv").Ok);
+  // Every line of the summary is one of its own: no name spills onto a line of its own.
+  std::istringstream summary(ReadFile(name + ".import.txt"));
+  for (std::string line; std::getline(summary, line);)
+    EXPECT_TRUE(line.starts_with("#") || line.find('\t') != std::string::npos) << line;
+
+  ImportSettings follow;
+  follow.ScalingFrom = name + ".import.txt";
+  ImportRows other;
+  const ImportOutcome again =
+      TableRows("\"Art\tder Probe\",\"a\\b\",\"Gewicht\n(kg)\"\nweiss,1,2\n\"rot\r\nwein\",2,5\n", "test.csv", follow, other);
+  ASSERT_TRUE(again.Ok) << again.Message;
+  EXPECT_EQ(other.ClassNames, (std::vector<std::string>{"rot\r\nwein", "weiss"}));
+  EXPECT_EQ(other.InputNames, (std::vector<std::string>{"Gewicht\n(kg)", "a\\b"}));
+  EXPECT_EQ(other.Class, (std::vector<std::int32_t>{1, 0}));
 }
 
 TEST(TableImport, ScaledTargetsMapTheTrainingRangeToZeroToOne) {
