@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "TABLE: column 2 (\"t\"): its values are too large to scale"},
         ImportRefusal{"ImageDoesNotFit", "1,2,a\n3,4,b\n", {"--classes=3", "--image=2x2"},
                       "TABLE: a 2x2 picture needs 4 inputs, but there are 2"}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& param) { return param.param.Name; });
 
 TEST_F(ImportFiles, GeneratedSetsRepeatByteForByteFromTheirSeed) {
   for (const char* set : {"circles", "moons", "xor-quadrants", "gaussians", "spirals"}) {
