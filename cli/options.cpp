@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "cli/json.h"
 #include "cli/option_reader.h"
@@ -285,6 +286,17 @@ ParseResult ParseOptions(int argc, char** argv, const NumberSeparators& separato
     return bad("history", *o.HistoryFile, "is the pattern file");
   if (o.ReportFile && o.HistoryFile && same(*o.ReportFile, *o.HistoryFile))
     return bad("history", *o.HistoryFile, "is the report file");
+  // Nor a file the run reads after it has started: the network file it trains on from (saving
+  // the network trained on over it is the one replacement allowed) and the test patterns, which
+  // are read after the report is written.
+  const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+      {"report", &o.ReportFile}, {"history", &o.HistoryFile}, {"save-network", &o.SaveNetwork}};
+  for (const auto& [name, output] : outputs) {
+    if (!*output) continue;
+    if (o.LoadNetwork && output != &o.SaveNetwork && same(**output, *o.LoadNetwork))
+      return bad(name, **output, "is the network file read");
+    if (o.TestFile && same(**output, *o.TestFile)) return bad(name, **output, "is the test file");
+  }
   if (o.Runs && o.TestFile) return bad("test", *o.TestFile, "cannot be used with --runs (it tests one network)");
   if (o.Runs && (o.ReportFile || o.HistoryFile))
     return bad(o.ReportFile ? "report" : "history", o.ReportFile ? *o.ReportFile : *o.HistoryFile,

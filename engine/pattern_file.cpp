@@ -597,7 +597,8 @@ PatternFileResult LoadPatternTables(NetworkState& state, std::int32_t numInputs,
     std::vector<std::int16_t> order(static_cast<std::size_t>(numPatterns) + 1, 0);
     state.NumOutputs = numOutputs;
     state.NumHidden = numHidden;
-    state.NetworkBuiltForPatterns = false;
+    state.NetworkBuiltForPatterns = false;    // a new training problem, as from a training file:
+    state.NetworkTrainedForPatterns = false;  // its network is still to be built and trained
     state.NumInputs = numInputs;
     state.NumPatterns = numPatterns;
     std::swap(state.InputPatterns, inputTable);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -100,9 +101,20 @@ ColumnPick Resolve(std::string_view tableName, std::string_view given, const std
                      std::to_string(columns) + (columns == 1 ? " column" : " columns")};
     return {static_cast<int>(n), {}};
   }
-  if (header)
+  if (header) {
+    // A header may name two columns alike (a spreadsheet allows it): such a name picks neither.
+    std::vector<std::size_t> named;
     for (std::size_t c = 0; c < names.size(); ++c)
-      if (names[c] == given) return {static_cast<int>(c + 1), {}};
+      if (names[c] == given) named.push_back(c + 1);
+    if (named.size() == 1) return {static_cast<int>(named.front()), {}};
+    if (named.size() > 1) {
+      std::string numbers;
+      for (std::size_t k = 0; k < named.size(); ++k)
+        numbers += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + std::to_string(named[k]);
+      return {0, std::string(tableName) + ": columns " + numbers + (named.size() == 2 ? " are both named " : " are all named ") + Quoted(given) +
+                     ": name the one you mean by its number"};
+    }
+  }
   return {0, std::string(tableName) + ": there is no column named " + Quoted(given) +
                  (header ? "" : " (the table has no header row; name columns by number)")};
 }
@@ -131,6 +143,43 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
+// Texts taken from the table (names, class labels, paths) may hold tabs and line breaks, which
+// a quoted spreadsheet cell allows; in the tab-separated summary they are written escaped.
+std::string SummaryField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string ReadSummaryField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\\' || k + 1 == text.size()) {
+      out += text[k];
+      continue;
+    }
+    switch (text[k + 1]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: out += text[k]; continue;  // a backslash of its own
+    }
+    ++k;
+  }
+  return out;
+}
+
 std::optional<double> ExactNumber(const std::string& text) {
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -153,17 +202,17 @@ std::string ReadImportRecord(const std::string& path, ImportRecord& record) {
       if (p.size() < 5 || !AllDigits(p[1])) return bad;
       ImportRecord::Column c;
       c.Number = std::stoi(p[1]);
-      c.Name = p[2];
+      c.Name = ReadSummaryField(p[2]);
       const auto offset = ExactNumber(p[3]), divisor = ExactNumber(p[4]);
       if (!offset || !divisor || *divisor == 0) return bad;
       c.Scale = {*offset, *divisor, p.size() > 5 && p[5] == "constant"};
       (p[0] == "input" ? record.Inputs : record.Targets).push_back(c);
     } else if (p[0] == "classes") {
       if (p.size() < 3 || !AllDigits(p[1])) return bad;
-      record.Classes = ImportRecord::Column{std::stoi(p[1]), p[2], {}};
+      record.Classes = ImportRecord::Column{std::stoi(p[1]), ReadSummaryField(p[2]), {}};
     } else if (p[0] == "class") {
       if (p.size() < 3) return bad;
-      record.ClassOrder.push_back(p[2]);
+      record.ClassOrder.push_back(ReadSummaryField(p[2]));
     } else if (p[0] == "scale-targets") {
       record.ScaleTargets = p.size() > 1 && p[1] == "yes";
     }
@@ -487,9 +536,6 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
       }
       rows.ClassNames = classOrder;
     } else {
-      if (labels.size() < 2)
-        return refuse(name + ": " + columnText(classColumn) + " holds only one class, " + Quoted(labels.front().Text) +
-                      ": a network learns nothing from it");
       std::vector<std::size_t> order(labels.size());
       for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
       const bool numbers = std::all_of(labels.begin(), labels.end(), [](const ClassLabel& l) { return l.Number.has_value(); });
@@ -497,10 +543,16 @@ ImportOutcome TableRows(std::string_view text, std::string_view tableName, const
         if (numbers && *labels[a].Number != *labels[b].Number) return *labels[a].Number < *labels[b].Number;
         return labels[a].Text < labels[b].Text;
       });
+      // Numeric classes are numbers: "1" and "1.0" (or "0" and "-0") are one class, named as
+      // it is first written in this order.
       for (std::size_t k = 0; k < order.size(); ++k) {
-        output[order[k]] = static_cast<std::int32_t>(k);
-        rows.ClassNames.push_back(labels[order[k]].Text);
+        const bool same = k > 0 && numbers && *labels[order[k]].Number == *labels[order[k - 1]].Number;
+        if (!same) rows.ClassNames.push_back(labels[order[k]].Text);
+        output[order[k]] = static_cast<std::int32_t>(rows.ClassNames.size() - 1);
       }
+      if (rows.ClassNames.size() < 2)
+        return refuse(name + ": " + columnText(classColumn) + " holds only one class, " + Quoted(labels.front().Text) +
+                      ": a network learns nothing from it");
     }
     for (std::int32_t& c : rows.Class) c = output[static_cast<std::size_t>(c)];
     if (rows.ClassNames.size() > static_cast<std::size_t>(kMaxCount))
@@ -698,27 +750,27 @@ std::string SummaryText(const ImportRows& rows, const ImportSettings& settings, 
   auto leaf = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
   s << "# How " << leaf(output) << ".net was made (quorvel-import); tab-separated. Each input and target\n"
     << "# is written as (value - offset) / divisor; a constant column is written as 0.\n";
-  s << "source\t" << source << "\n";
-  s << "scaling\t" << ScalingName(settings.Scaling) << (settings.ScalingFrom ? "\tfrom " + *settings.ScalingFrom : "") << "\n";
+  s << "source\t" << SummaryField(source) << "\n";
+  s << "scaling\t" << ScalingName(settings.Scaling) << (settings.ScalingFrom ? "\tfrom " + SummaryField(*settings.ScalingFrom) : "") << "\n";
   s << "scale-targets\t" << (settings.ScaleTargets ? "yes" : "no") << "\n";
   s << "# kind\tcolumn\tname\toffset\tdivisor\n";
   for (int k = 0; k < rows.NumInputs; ++k) {
     const ColumnScale& c = inputScales[static_cast<std::size_t>(k)];
     s << "input\t" << (rows.InputColumns.empty() ? k + 1 : rows.InputColumns[static_cast<std::size_t>(k)]) << "\t"
-      << rows.InputNames[static_cast<std::size_t>(k)] << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor)
+      << SummaryField(rows.InputNames[static_cast<std::size_t>(k)]) << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor)
       << (c.Constant ? "\tconstant" : "") << "\n";
   }
   for (int k = 0; k < rows.NumTargets; ++k) {
     const ColumnScale& c = targetScales[static_cast<std::size_t>(k)];
     s << "target\t" << (rows.TargetColumns.empty() ? rows.NumInputs + k + 1 : rows.TargetColumns[static_cast<std::size_t>(k)])
-      << "\t" << rows.TargetNames[static_cast<std::size_t>(k)]
+      << "\t" << SummaryField(rows.TargetNames[static_cast<std::size_t>(k)])
       << "\t" << NumberText(c.Offset) << "\t" << NumberText(c.Divisor) << (c.Constant ? "\tconstant" : "") << "\n";
   }
   if (!rows.ClassNames.empty() && rows.ClassOutputs) {
-    s << "classes\t" << rows.ClassColumn << "\t" << rows.ClassColumnName << "\n";
+    s << "classes\t" << rows.ClassColumn << "\t" << SummaryField(rows.ClassColumnName) << "\n";
     s << "# class\toutput\tlabel\n";
     for (std::size_t k = 0; k < rows.ClassNames.size(); ++k)
-      s << "class\t" << rows.NumTargets + static_cast<int>(k) + 1 << "\t" << rows.ClassNames[k] << "\n";
+      s << "class\t" << rows.NumTargets + static_cast<int>(k) + 1 << "\t" << SummaryField(rows.ClassNames[k]) << "\n";
   }
   s << "hidden\t" << settings.Hidden << "\n";
   s << "seed\t" << settings.Seed << "\n";
@@ -780,15 +832,58 @@ ImportOutcome WriteImport(ImportRows& rows, const ImportSettings& settings, cons
           ? rows.FixedTargetScales
           : ComputeScales(rows, isTraining, settings.ScaleTargets ? InputScaling::MinMax : InputScaling::None,
                           rows.NumInputs, rows.NumTargets);
-  if (rows.FixedInputScales.empty())
+  // Values near the largest a double holds can make a column's range, sum or spread overflow;
+  // such a scale would write "inf" or "nan" into the pattern file, so the column is refused.
+  auto unscalable = [&](const std::vector<ColumnScale>& scales, const std::vector<int>& columns,
+                        const std::vector<std::string>& names, bool inputs) -> std::optional<std::string> {
+    for (std::size_t k = 0; k < scales.size(); ++k) {
+      if (scales[k].Constant || (std::isfinite(scales[k].Offset) && std::isfinite(scales[k].Divisor))) continue;
+      std::string what = k < columns.size() && columns[k] > 0 ? "column " + std::to_string(columns[k])
+                                                              : std::string(inputs ? "input " : "target ") + std::to_string(k + 1);
+      if (k < names.size() && !names[k].empty()) what += " (" + Quoted(names[k]) + ")";
+      return source + ": " + what + ": its values are too large to scale" +
+             (inputs ? " (--scale=none writes them as they are)" : "");
+    }
+    return std::nullopt;
+  };
+  if (auto m = unscalable(inputScales, rows.InputColumns, rows.InputNames, true)) {
+    out.Message = *m;
+    return out;
+  }
+  if (auto m = unscalable(targetScales, rows.TargetColumns, rows.TargetNames, false)) {
+    out.Message = *m;
+    return out;
+  }
+  if (rows.FixedInputScales.empty() && settings.Scaling != InputScaling::None) {
+    std::vector<int> constant;
     for (int k = 0; k < rows.NumInputs; ++k)
-      if (inputScales[static_cast<std::size_t>(k)].Constant && settings.Scaling != InputScaling::None) {
-        const std::string& n = rows.InputNames[static_cast<std::size_t>(k)];
-        out.Notes.push_back("input " + std::to_string(k + 1) +
-                            (rows.InputColumns.empty() ? std::string{} : " (column " + std::to_string(rows.InputColumns[static_cast<std::size_t>(k)]) +
-                                                             (n.empty() ? "" : ", " + Quoted(n)) + ")") +
-                            " is the same on every training row: it is written as 0");
+      if (inputScales[static_cast<std::size_t>(k)].Constant) constant.push_back(k);
+    if (constant.size() == 1) {
+      const int k = constant.front();
+      const std::string& n = rows.InputNames[static_cast<std::size_t>(k)];
+      out.Notes.push_back("input " + std::to_string(k + 1) +
+                          (rows.InputColumns.empty() ? std::string{} : " (column " + std::to_string(rows.InputColumns[static_cast<std::size_t>(k)]) +
+                                                           (n.empty() ? "" : ", " + Quoted(n)) + ")") +
+                          " is the same on every training row: it is written as 0");
+    } else if (constant.size() > 1) {
+      // One note for them all (a picture's blank border pixels can be dozens of columns), the
+      // first few named; the summary marks every one of them.
+      constexpr std::size_t kNamed = 6;
+      const bool columns = !rows.InputColumns.empty();
+      std::string list;
+      const std::size_t named = constant.size() > kNamed ? kNamed : constant.size();
+      for (std::size_t i = 0; i < named; ++i) {
+        const int k = constant[i];
+        if (i > 0) list += (i + 1 == named && named == constant.size()) ? " and " : ", ";
+        list += std::to_string(columns ? rows.InputColumns[static_cast<std::size_t>(k)] : k + 1);
       }
+      if (named < constant.size())
+        list += " and " + std::to_string(constant.size() - named) + " more, marked \"constant\" in " +
+                std::filesystem::path(output + ".import.txt").filename().string();
+      out.Notes.push_back(std::to_string(constant.size()) + " inputs are the same on every training row: they are written as 0 (" +
+                          (columns ? "columns " : "inputs ") + list + ")");
+    }
+  }
 
   out.TrainingFile = output + ".net";
   out.TestFile = testRows > 0 ? output + "-test.net" : std::string{};

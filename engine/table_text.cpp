@@ -49,6 +49,16 @@ Ending ReadToEnd(TableBytes& text, std::uint64_t memoryBytes, const std::functio
   }
 }
 
+// zlib's message without the "<fd:N>: " it puts before it for a file opened by descriptor;
+// the caller names the file itself.
+std::string ZlibReason(const char* message) {
+  std::string_view text = message == nullptr ? "" : message;
+  if (text.starts_with("<fd:")) {
+    if (const std::size_t colon = text.find(": "); colon != std::string_view::npos) text.remove_prefix(colon + 2);
+  }
+  return std::string(text);
+}
+
 }  // namespace
 
 TableCursor::TableCursor(std::string_view text, char separator) : text_(text), separator_(separator) {
@@ -175,14 +185,20 @@ bool IsMissingCell(std::string_view cell) {
 
 TableFormat SniffTableFormat(std::string_view text, const TableFormatChoice& choice) {
   TableFormat format;
-  // The first rows, split by a separator; empty when the rows do not all have the same count.
+  // The first rows, split by a separator, up to and with the first row whose count differs
+  // from the first row's (`even` says whether there was one); empty when the text cannot be cut.
+  bool even = true;
   auto sample = [&](char separator) {
+    even = true;
     std::vector<std::vector<std::string>> rows;
     TableCursor cursor(text, separator);
     std::vector<std::string_view> fields;
     while (rows.size() < kSampleRows && cursor.NextRow(fields)) {
-      if (!rows.empty() && fields.size() != rows.front().size()) return std::vector<std::vector<std::string>>{};
       rows.emplace_back(fields.begin(), fields.end());
+      if (fields.size() != rows.front().size()) {
+        even = false;
+        break;
+      }
     }
     if (!cursor.Error().empty() && rows.size() < 2) return std::vector<std::vector<std::string>>{};
     return rows;
@@ -192,15 +208,22 @@ TableFormat SniffTableFormat(std::string_view text, const TableFormatChoice& cho
     format.Separator = choice.Separator;
     rows = sample(choice.Separator);
   } else {
-    for (const char candidate : {'\t', ';', ','}) {
-      rows = sample(candidate);
-      if (!rows.empty() && rows.front().size() > 1) {
-        format.Separator = candidate;
-        break;
+    // A separator that splits the first rows evenly; failing that (a ragged table, which is
+    // refused later with the row that differs), the first that splits the first row, so the
+    // refusal counts the columns as the user sees them and the header is still found.
+    bool found = false;
+    for (const bool needEven : {true, false}) {
+      for (const char candidate : {'\t', ';', ','}) {
+        rows = sample(candidate);
+        if (!rows.empty() && rows.front().size() > 1 && (even || !needEven)) {
+          format.Separator = candidate;
+          found = true;
+          break;
+        }
       }
-      rows.clear();
+      if (found) break;
     }
-    if (rows.empty()) rows = sample(format.Separator);
+    if (!found) rows = sample(format.Separator);
   }
 
   if (choice.DecimalComma) {
@@ -222,10 +245,13 @@ TableFormat SniffTableFormat(std::string_view text, const TableFormatChoice& cho
     for (std::size_t c = 0; c < rows.front().size() && !format.Header; ++c) {
       const std::string& top = rows.front()[c];
       if (IsMissingCell(top) || ReadCellNumber(top, format.DecimalComma)) continue;
-      bool numbersBelow = true;
-      for (std::size_t r = 1; r < rows.size() && numbersBelow; ++r)
+      bool numbersBelow = true, anyBelow = false;
+      for (std::size_t r = 1; r < rows.size() && numbersBelow; ++r) {
+        if (c >= rows[r].size()) continue;  // a short ragged row
+        anyBelow = true;
         numbersBelow = ReadCellNumber(rows[r][c], format.DecimalComma).has_value();
-      format.Header = numbersBelow;
+      }
+      format.Header = numbersBelow && anyBelow;
     }
   }
   return format;
@@ -342,10 +368,20 @@ std::string ReadTableText(const std::string& path, TableBytes& text, std::uint64
       int code = 0;
       const Ending end = ReadToEnd(text, memoryBytes, [&](char* into, std::size_t room) -> long long {
         const int got = ::gzread(in, into, static_cast<unsigned>(std::min<std::size_t>(room, 1u << 30)));
-        if (got < 0) why = ::gzerror(in, &code);
+        if (got < 0) why = ZlibReason(::gzerror(in, &code));
         return got;
       });
       const int savedErrno = errno;
+      // gzread ends a stream that stops short (a download or copy cut off) as if it were the
+      // end of the file; only the state it leaves says the last stream was not complete.
+      if (end == Ending::Done) {
+        const std::string message = ZlibReason(::gzerror(in, &code));  // zlib's text lives in `in`
+        if (code == Z_BUF_ERROR) {
+          ::gzclose(in);
+          text.Clear();
+          return cannot + "it is not a whole gzip file (" + message + ")";
+        }
+      }
       ::gzclose(in);  // closes fd too
       if (end != Ending::Done) {
         text.Clear();

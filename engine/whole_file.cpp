@@ -282,6 +282,10 @@ std::optional<WholeFileError> WholeFileWriter::Open(const std::string& path) {
   // Renaming over the file standard output or error is open on would cut those writes off.
   if (replacing && IsAnOpenOutput(old))
     return WholeFileError{"cannot replace the file", "it is the file this program's own output goes to"};
+  // A file made read-only is not replaced behind that protection: the rename would undo what
+  // stops writing into it. Root, whom modes do not stop, may replace it as it may write it.
+  if (replacing && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+    return Error("cannot replace the file", EACCES);
   folder_ = target_.parent_path();
   if (folder_.empty()) folder_ = ".";
 

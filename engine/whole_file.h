@@ -29,7 +29,8 @@ struct WholeFileOptions {
 // folder; a link owned by another user than this one or root is refused. A replaced file keeps its
 // permission bits, a new one gets 0666 less the umask; a folder, block device, or (without
 // WriteStreamsDirectly) pipe or character device of that name is never replaced, nor a regular
-// file that is this program's standard output or standard error. While the temporary file
+// file that is this program's standard output or standard error, nor one this user may not
+// write (it was made read-only). While the temporary file
 // exists, SIGINT, SIGTERM and SIGHUP that would end the program remove it first. Returns nothing
 // on success.
 std::optional<WholeFileError> WriteWholeFile(const std::string& path, std::string_view bytes,

@@ -3,6 +3,13 @@
 # folders above them) existed before. Runs in the install script's scope; the other steps and
 # every install rule after it see the plain prefix, and the last step (install-log.cmake) reads
 # what it sets.
+# A "~" the shell left as it is ("--prefix=~/x": it replaces "~" only at the start of a word)
+# names no folder the user meant, though CMake counts such a path as absolute: refused, rather
+# than installed into a folder "~" under "/".
+if(CMAKE_INSTALL_PREFIX MATCHES "^~")
+  message(FATAL_ERROR "The installation prefix \"${CMAKE_INSTALL_PREFIX}\" starts with \"~\", which was not replaced "
+                      "by a home folder. Give it as an absolute path, such as \"$HOME/.local\" in the shell.")
+endif()
 if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_PREFIX}")
   message(FATAL_ERROR "The installation prefix \"${CMAKE_INSTALL_PREFIX}\" is not an absolute path.")
 endif()

@@ -5,7 +5,9 @@
 #   3. a short run of each fuzzer (skipped with QUORVEL_SKIP_FUZZ=1);
 #   4. the full build (engine, pages, trainer, Python module) with ctest, Qt pages offscreen;
 #      ctest runs the module's pytest tests and executes the example notebook with Debian's
-#      /usr/bin/python3 (tests python_tests and python_notebook).
+#      /usr/bin/python3 (tests python_tests and python_notebook), under a German locale;
+#   5. the Debian package, built and checked; then the full build's tests under the user's own
+#      locale, last, so the run ends on ctest's count.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -73,7 +75,8 @@ run_full_tests() {
   label="${locale:-${LC_ALL:-${LANG:-C}}}"
   log="$(mktemp)"
   if env ${locale:+LANG="$locale" LC_ALL="$locale"} ctest --test-dir "$root/build" --output-on-failure -j "$jobs" >"$log" 2>&1; then
-    tail -n 3 "$log"
+    # The closing lines: the count, the tests that skipped themselves, the total time.
+    sed -n '/tests passed/,$p' "$log"
     rm -f "$log"
     return 0
   fi
@@ -88,9 +91,10 @@ if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   echo "-- under a German locale"
   run_full_tests de_DE.UTF-8
 fi
-echo "-- under the user's locale"
-run_full_tests
 
 # The Debian package, built in build-deb and checked (lintian, file list, Depends, programs start).
 echo "== Debian package"
 QUORVEL_JOBS="$jobs" "$root/scripts/package.sh" "$root/build-deb"
+
+echo "-- the full build's tests under the user's locale"
+run_full_tests

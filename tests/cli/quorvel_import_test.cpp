@@ -99,6 +99,28 @@ TEST_F(ImportFiles, StandardInputAndGzipReadTheSameTable) {
   EXPECT_EQ(FirstLine(needsName.Err), "quorvel-import: reading standard input needs --output=NAME");
 }
 
+// A .gz table cut short, anywhere from its last bytes to the middle of its rows, is refused:
+// what came through is not the table, even where it ends on a row's end.
+TEST_F(ImportFiles, GzipTableCutShortIsRefusedAndNothingIsWritten) {
+  std::string text = "x,y,k\n";
+  for (int i = 0; i < 400; ++i) text += std::to_string(i) + "," + std::to_string(i * 7 % 13) + "," + (i % 2 ? "a" : "b") + "\n";
+  gzFile gz = gzopen(Path("whole.gz").c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(gz);
+  const std::string whole = ReadFile(Path("whole.gz"));
+  ASSERT_EQ(Import({Path("whole.gz"), "--classes=k", "--output=" + Path("whole")}).Status, 0);
+  for (const std::size_t cut : {std::size_t{4}, std::size_t{8}, whole.size() / 2}) {
+    SCOPED_TRACE(cut);
+    const std::string table = Write("cut.csv.gz", whole.substr(0, whole.size() - cut));
+    const int before = Entries();
+    const ProgramResult r = Import({table, "--classes=k", "--output=" + Path("cut")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(FirstLine(r.Err), "quorvel-import: " + table + ": cannot be read: it is not a whole gzip file (unexpected end of file)");
+    EXPECT_EQ(Entries(), before);
+  }
+}
+
 TEST_F(ImportFiles, HeaderSniffedOrForced) {
   // The first row is numbers, so no header is sniffed; --header takes it as names.
   const std::string table = Write("n.csv", "1,2,0\n0.5,0.25,1\n0.75,1,0\n");
@@ -159,9 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
         ImportRefusal{"OneClass", "x,k\n1,a\n3,a\n", {"--classes=k"},
                       "TABLE: column 2 (\"k\") holds only one class, \"a\": a network learns nothing from it"},
         ImportRefusal{"Empty", "\n", {"--classes=1"}, "TABLE: the table is empty"},
+        // Values a double holds whose range or sum does not: the scale would be inf or nan.
+        ImportRefusal{"RangeTooLargeToScale", "x,y,k\n1,1e308,a\n2,-1e308,b\n3,0,a\n", {"--classes=k"},
+                      "TABLE: column 2 (\"y\"): its values are too large to scale (--scale=none writes them as they are)"},
+        ImportRefusal{"SumTooLargeToScale", "x,y,k\n1,1.5e308,a\n2,1.6e308,b\n3,0,a\n", {"--classes=k", "--scale=zscore"},
+                      "TABLE: column 2 (\"y\"): its values are too large to scale (--scale=none writes them as they are)"},
+        ImportRefusal{"TargetRangeTooLargeToScale", "x,t\n1,1e308\n2,-1e308\n", {"--target=t", "--scale-targets"},
+                      "TABLE: column 2 (\"t\"): its values are too large to scale"},
         ImportRefusal{"ImageDoesNotFit", "1,2,a\n3,4,b\n", {"--classes=3", "--image=2x2"},
                       "TABLE: a 2x2 picture needs 4 inputs, but there are 2"}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& param) { return param.param.Name; });
 
 TEST_F(ImportFiles, GeneratedSetsRepeatByteForByteFromTheirSeed) {
   for (const char* set : {"circles", "moons", "xor-quadrants", "gaussians", "spirals"}) {

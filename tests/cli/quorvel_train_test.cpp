@@ -324,6 +324,42 @@ TEST_F(Files, OutputFilesAreWrittenWholeOrNotAtAll) {
       << "a temporary file was left behind";
 }
 
+// An output file never replaces a file the run reads: the network file it trains on from, or the
+// patterns it tests on (these are read after training, when the report is already written).
+// Replacing the network file with the network trained on from it is the one road allowed.
+TEST_F(Files, OutputsNeverReplaceTheNetworkOrTestFileTheRunReads) {
+  const std::string network = Path("n.qnet"), test = Path("test.net");
+  std::filesystem::copy_file(std::string(QUORVEL_EXAMPLES) + "/xor-value.qnet", network);
+  std::filesystem::copy_file(std::string(QUORVEL_EXAMPLES) + "/and.net", test);
+  const std::string networkBytes = ReadFile(network), testBytes = ReadFile(test);
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {{"--load-network=" + network, "--epochs=1", "--report", network},
+       "quorvel-train: option '--report': is the network file read: '" + network + "'"},
+      {{"--load-network=" + network, "--epochs=1", "--history", network},
+       "quorvel-train: option '--history': is the network file read: '" + network + "'"},
+      {{kXor, "--seed=1", "--epochs=1", "--test", test, "--report", test},
+       "quorvel-train: option '--report': is the test file: '" + test + "'"},
+      {{kXor, "--seed=1", "--epochs=1", "--test", test, "--history", test},
+       "quorvel-train: option '--history': is the test file: '" + test + "'"},
+      {{kXor, "--seed=1", "--epochs=1", "--test", test, "--save-network", test},
+       "quorvel-train: option '--save-network': is the test file: '" + test + "'"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = Train(c.Args);
+    EXPECT_EQ(r.Status, 2) << c.Message;
+    EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), c.Message);
+    EXPECT_EQ(ReadFile(network), networkBytes) << c.Message;
+    EXPECT_EQ(ReadFile(test), testBytes) << c.Message;
+  }
+  // Training on from a network file and saving the result over it stays allowed.
+  const ProgramResult onwards = Train({"--load-network=" + network, "--epochs=1", "--save-network", network});
+  EXPECT_EQ(onwards.Status, 0) << onwards.Err;
+}
+
 TEST_F(Files, AReportIntoAFolderIsRefusedAndTheRunStillPrints) {
   const ProgramResult r = Train({kXor, "--seed", "1", "--report", dir_.string()});
   EXPECT_EQ(r.Status, 2);

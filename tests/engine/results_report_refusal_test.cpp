@@ -171,6 +171,23 @@ TEST(NetworkOfTheLoadedProblem, IsReported) {
   EXPECT_NE(BuildResultsReport(s, kAll, Context()).find("With File: general.net\r"), std::string::npos);
 }
 
+// Tables taken as a training problem (how the Python module reads arrays) are a new problem as
+// a training file is: the network built for them is not reported before it is trained, neither
+// after another network was trained nor in a state that never trained one.
+TEST(NetworkOfTheLoadedProblem, FromTablesIsReportedOnlyOnceTrained) {
+  const double inputs[] = {0, 0, 0, 1, 1, 0, 1, 1};
+  const double targets[] = {0, 1, 1, 1};
+  NetworkState trained = TrainedXor(), fresh;
+  for (NetworkState* s : {&trained, &fresh}) {
+    ASSERT_TRUE(LoadPatternTables(*s, 2, 1, 4, 2, inputs, targets, "or-table").Ok);
+    s->PatternFileName = "or-table";
+    AllocateNetwork(*s);
+    EXPECT_EQ(ReportRefusal(*s), "The network has not been trained on the pattern file or-table yet. Train it on the "
+                                 "setup page first.");
+    EXPECT_THROW(BuildResultsReport(*s, kAll, Context()), std::invalid_argument);
+  }
+}
+
 // The file system's calls end a path at its first NUL: "results\0x.txt" would replace "results".
 TEST(ReportPath, WithANulCharacterIsRefused) {
   const testing::TempFolder folder("report-nul");

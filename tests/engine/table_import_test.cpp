@@ -11,6 +11,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"SemicolonDecimalComma", "Gewicht;Größe\n1,5;2\n3;4,25\n", ';', true, true},
         SniffCase{"SemicolonDecimalPoint", "1.5;2\n3;4.25\n", ';', false, false},
         SniffCase{"Tab", "a\tb\n1\t2\n", '\t', true, false},
-        SniffCase{"WordsOnlyAboveWords", "name,kind\ncat,animal\n", ',', false, false}),
+        SniffCase{"WordsOnlyAboveWords", "name,kind\ncat,animal\n", ',', false, false},
+        // A ragged table is refused later with the row that differs; its separator and header
+        // are still found, so that refusal names the right row.
+        SniffCase{"RaggedCommaWithHeader", "x,y,c\n1,2,a\n3,4\n5,6,b\n", ',', true, false},
+        SniffCase{"RaggedLongRowWithHeader", "x,y,c\n1,2,a\n3,4,b,5\n", ',', true, false},
+        SniffCase{"RaggedSemicolonWithHeader", "a;b;k\n1,5;2;x\n3;4\n", ';', true, true}),
     [](const auto& param) { return param.param.Name; });
 
 TEST(TableText, ChoicesOverrideWhatIsSniffed) {
@@ -177,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OrderCase{"Numbers", "10 9 2 10", {}, {"2", "9", "10"}},
                       OrderCase{"Words", "dog cat Zebra cat", {}, {"Zebra", "cat", "dog"}},
                       OrderCase{"Mixed", "2 b 10", {}, {"10", "2", "b"}},
+                      // A spreadsheet may write one number two ways: still one class, one output.
+                      OrderCase{"EqualNumbersWrittenTwoWays", "1.0 0 1 2 0.0 1e0", {}, {"0", "1", "2"}},
                       OrderCase{"Given", "dog cat", {"dog", "cat", "bird"}, {"dog", "cat", "bird"}}),
     [](const auto& param) { return param.param.Name; });
 
@@ -209,6 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HeaderOnly", "a,b,c\n", [](auto& s) { s.Format.Header = true; },
                     "t.csv: the table has a header row but no rows of data"},
         RefusalCase{"Ragged", "1,2,a\n3,4,b\n5,6\n", {}, "t.csv: row 3 has 2 columns, but the first row has 3"},
+        RefusalCase{"RaggedBelowAHeader", "x,y,k\n1,2,a\n3,4\n", {},
+                    "t.csv: row 3 has 2 columns, but the first row has 3"},
+        RefusalCase{"RaggedSemicolonBelowAHeader", "x;y;k\n1,5;2;a\n3;4;b;7\n", {},
+                    "t.csv: row 3 has 4 columns, but the first row has 3"},
         RefusalCase{"NotANumber", "x,y,k\n1,2,a\n3,abc,b\n", {},
                     "t.csv: row 3, column 2 (\"y\"): \"abc\" is not a number"},
         RefusalCase{"DecimalCommaInPointTable", "1,2,a\n\"0,5\",1,b\n", {},
@@ -218,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NACell", "1,2,a\n3,4,NA\n", {},
                     "t.csv: row 2, column 3: the cell holds \"NA\" (--missing=drop drops such rows)"},
         RefusalCase{"OneClass", "1,2,a\n3,4,a\n", {}, "t.csv: column 3 holds only one class, \"a\": a network learns nothing from it"},
+        RefusalCase{"OneClassWrittenTwoWays", "1,2,1\n3,4,1.0\n", {},
+                    "t.csv: column 3 holds only one class, \"1\": a network learns nothing from it"},
         RefusalCase{"ClassNotInOrder", "1,2,a\n3,4,b\n", [](auto& s) { s.ClassOrder = {"a"}; },
                     "t.csv: row 2, column 3: the class \"b\" is not in the class order"},
         RefusalCase{"TargetOutsideZeroToOne", "1,2,0.5\n3,4,1.5\n", [](auto& s) { s.Classes.reset(); s.Targets = {"3"}; },
@@ -225,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "(--scale-targets maps the column to 0..1)"},
         RefusalCase{"NoSuchName", "a,b,c\n1,2,x\n", [](auto& s) { s.Classes = "kind"; },
                     "t.csv: there is no column named \"kind\""},
+        RefusalCase{"NameOfTwoColumns", "x,x,k\n1,2,a\n3,4,b\n", [](auto& s) { s.Ignore = {"x"}; },
+                    "t.csv: columns 1 and 2 are both named \"x\": name the one you mean by its number"},
         RefusalCase{"NoSuchNumber", "1,2,x\n", [](auto& s) { s.Classes = "4"; },
                     "t.csv: there is no column 4: the table has 3 columns"},
         RefusalCase{"TwoRoles", "1,2,x\n3,4,y\n", [](auto& s) { s.Ignore = {"3"}; },
@@ -402,6 +418,35 @@ TEST(TableImport, ZScoreOnTrainingRowsAndAnotherTableWithTheRecordedScaling) {
   ImportRows unknown;
   const ImportOutcome refused = TableRows("k,x\nc,5\n", "test.csv", follow, unknown);
   EXPECT_EQ(refused.Message, "test.csv: row 2, column 1 (\"k\"): the class \"c\" is not in the class order");
+}
+
+// Quoted header cells and class labels may hold line breaks, tabs and backslashes (a
+// spreadsheet's "Gewicht<Alt+Enter>(kg)"): the summary keeps them, and a second table is
+// imported with it, matching its columns by those names.
+TEST(TableImport, NamesWithLineBreaksAndTabsSurviveTheSummary) {
+  TempFolder dir("table-import");
+  ImportSettings s;
+  s.Classes = "Art\tder Probe";
+  ImportRows rows;
+  const ImportOutcome read =
+      TableRows("\"Gewicht\n(kg)\",\"a\\b\",\"Art\tder Probe\"\n1,0,\"rot\r\nwein\"\n3,2,weiss\n", "train.csv", s, rows);
+  ASSERT_TRUE(read.Ok) << read.Message;
+  const std::string name = (dir.Path() / "train").string();
+  ASSERT_TRUE(WriteImport(rows, s, name, "train.csv").Ok);
+  // Every line of the summary is one of its own: no name spills onto a line of its own.
+  std::istringstream summary(ReadFile(name + ".import.txt"));
+  for (std::string line; std::getline(summary, line);)
+    EXPECT_TRUE(line.starts_with("#") || line.find('\t') != std::string::npos) << line;
+
+  ImportSettings follow;
+  follow.ScalingFrom = name + ".import.txt";
+  ImportRows other;
+  const ImportOutcome again =
+      TableRows("\"Art\tder Probe\",\"a\\b\",\"Gewicht\n(kg)\"\nweiss,1,2\n\"rot\r\nwein\",2,5\n", "test.csv", follow, other);
+  ASSERT_TRUE(again.Ok) << again.Message;
+  EXPECT_EQ(other.ClassNames, (std::vector<std::string>{"rot\r\nwein", "weiss"}));
+  EXPECT_EQ(other.InputNames, (std::vector<std::string>{"Gewicht\n(kg)", "a\\b"}));
+  EXPECT_EQ(other.Class, (std::vector<std::int32_t>{1, 0}));
 }
 
 TEST(TableImport, ScaledTargetsMapTheTrainingRangeToZeroToOne) {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,37 @@ TEST_F(WholeFile, ALinkOfAnotherUserIsNotFollowed) {
   EXPECT_FALSE(fs::exists(dir_ / "victim.txt"));
   EXPECT_EQ(ReadBytes(dir_ / "existing.txt"), "kept");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
+// A file its owner made read-only is not replaced: the rename would undo the protection that
+// stops writing into it. Modes do not stop root, so as root the write runs in a child that is
+// the ordinary user 65534, owning the folder and the file.
+TEST_F(WholeFile, AReadOnlyFileIsNotReplaced) {
+  const fs::path target = dir_ / "kept.txt";
+  { std::ofstream(target) << "kept"; }
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                 ::setresuid(65534, 65534, 65534) != 0))
+      ::_exit(3);
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) ::_exit(4);  // the temporary folder is out of its reach
+    const auto error = WriteWholeFile(target.string(), "new");
+    ::_exit(!error ? 1 : error->Step == "cannot replace the file" ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "user 65534 cannot reach " << dir_;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: refused at another step, 3: no user 65534";
+  EXPECT_EQ(ReadBytes(target), "kept");
+  EXPECT_EQ(Entries(dir_), std::set<std::string>{"kept.txt"});
 }
 
 // ---- Pipes and devices --------------------------------------------------------------------

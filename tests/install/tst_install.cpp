@@ -504,6 +504,32 @@ class InstallTest : public QObject {
     QCOMPARE(Snapshot(root), QStringList(before + QStringList{"x/"}));
   }
 
+  // "--prefix=~/x" reaches the install with its "~" (the shell replaces it only at the start of
+  // a word): refused, and nothing is written anywhere. The install is staged under the scratch
+  // folder (DESTDIR) so that a prefix taken as "/~/x" cannot write outside it.
+  void aPrefixStartingWithATildeIsRefused_data() {
+    QTest::addColumn<QString>("given");
+    QTest::newRow("home") << "~/x";
+    QTest::newRow("home alone") << "~";
+    QTest::newRow("another user's home") << "~nobody/x";
+  }
+  void aPrefixStartingWithATildeIsRefused() {
+    QFETCH(QString, given);
+    const std::unique_ptr<QTemporaryDir> holder = testing::SafeScratch();
+    QVERIFY2(holder != nullptr, "no folder that only this user may change was found");
+    const QString root = holder->path();
+    QVERIFY(QDir(root).mkpath("home"));
+    const QStringList before = Snapshot(root);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DESTDIR", root + "/stage");
+    environment.insert("HOME", root + "/home");
+    const Run run = RunProgram(QStringLiteral(QUORVEL_CMAKE), {"--install", QStringLiteral(QUORVEL_BUILD_DIR), "--prefix", given},
+                               environment);
+    QVERIFY2(run.Code != 0, qPrintable(run.Output));
+    QVERIFY2(run.Output.simplified().contains("starts with \"~\""), qPrintable(run.Output));
+    QCOMPARE(Snapshot(root), before);
+  }
+
   void linkedLayoutFolders_data() {
     QTest::addColumn<QString>("folder");  // below the prefix, a link
     QTest::addColumn<QString>("target");  // what it points to, relative to its folder

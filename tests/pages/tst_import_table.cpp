@@ -224,6 +224,28 @@ class TestImportTable : public QObject {
     QCOMPARE(test.TargetPatterns(1, 1) + test.TargetPatterns(2, 1), 1.0);
   }
 
+  // A table of picture pixels holds many columns that never change (a blank border); what the
+  // page says after the import still fits its status line, and names how many there are.
+  void manyConstantColumnsStillFitTheStatusLine() {
+    QByteArray table;
+    for (int c = 1; c <= 12; ++c) table += "p" + QByteArray::number(c) + ",";
+    table += "digit\n";
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 1; c <= 12; ++c) table += (c > 10 ? QByteArray::number(r % 3) : QByteArray("0")) + ",";
+      table += QByteArray::number(r % 2) + "\n";
+    }
+    WriteFile(folder_.filePath("pixels.csv"), table);
+    QTest::mouseClick(Load()->ImportTableButton(), Qt::LeftButton);
+    ImportTable* page = Import();
+    DoubleClick(page->Files(), "pixels.csv");
+    QTest::mouseClick(Child<QPushButton>(page, "ImportButton"), Qt::LeftButton);
+    QVERIFY2(dialogs_->Messages.empty(), dialogs_->Messages.empty() ? "" : qPrintable(dialogs_->Messages[0].Text));
+    QLabel* status = Child<QLabel>(page, "Status");
+    QVERIFY2(status->heightForWidth(status->width()) <= status->height(), qPrintable(status->text()));
+    QVERIFY2(status->text().contains("10 inputs are the same on every training row"), qPrintable(status->text()));
+    Shot(page, "import-table-constant-columns");
+  }
+
   void refusalsAreShownAndNothingIsWritten() {
     QTest::mouseClick(Load()->ImportTableButton(), Qt::LeftButton);
     ImportTable* page = Import();
