@@ -327,7 +327,11 @@ class Network {
     const std::uint64_t runSeed = seed ? *seed : RandomGenerator::ClockSeed() % 4294967296ULL;
     const py::object* callback = onPrintout.is_none() ? nullptr : &onPrintout;
     std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-    if (!busy.owns_lock()) throw py::value_error("this network is training or being read in another thread");
+    if (!busy.owns_lock()) {
+      if (InCallback() == std::this_thread::get_id())
+        throw py::value_error("a printout callback cannot change the network it is called for");
+      throw py::value_error("this network is training or being read in another thread");
+    }
 
     // A fresh start on the network's own state, as Start Training makes one on the setup page:
     // the pattern tables stay, the network is built anew. A refused epoch count leaves the

@@ -137,6 +137,10 @@ def test_a_callback_may_look_at_the_network_but_not_change_it(xor):
     looked.train(seed=1, on_printout=lambda p: looked.weights)
     plain = quorvel.Network(xor, type="value", print_interval=10)
     assert looked.result.sse == plain.train(seed=1).sse
+    # Training it again from its own callback is a change too, refused as one (not as a
+    # network busy in another thread: there is no other thread).
+    with pytest.raises(ValueError, match="^a printout callback cannot change the network"):
+        plain.train(seed=1, on_printout=lambda p: plain.train(seed=2, epochs=5))
 
 
 def test_a_failing_callback_stops_the_run_and_raises(xor):
