@@ -55,6 +55,10 @@ UNNAMED_ROLES = {"filler", "panel", "separator", "scroll pane", "viewport", "red
 TOP_LEVEL_ROLES = {"frame", "window", "dialog"}
 
 
+# What main returns when the program could not reach the test's X server.
+X_SERVER_LOST = 75
+
+
 def start(argv, **kwargs):
     return subprocess.Popen(argv, start_new_session=True, **kwargs)
 
@@ -239,8 +243,11 @@ def main():
         program_env = dict(env)
         program_env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                             "QT_ACCESSIBILITY": "1"})
+        errors_path = os.path.join(work, "program-errors.txt")
+        errors = open(errors_path, "wb")
         program = start(command, env=program_env, cwd=work,
-                        stdout=subprocess.PIPE if wait_for_ready else subprocess.DEVNULL)
+                        stdout=subprocess.PIPE if wait_for_ready else subprocess.DEVNULL, stderr=errors)
+        errors.close()
         processes.append(program)
         ready = program.stdout.readline().decode().split() if wait_for_ready else ["ready"]
         if not ready or ready[0] != "ready":
@@ -261,14 +268,19 @@ def main():
                 if candidate is not None and candidate.childCount >= windows and \
                         (candidate.name == wanted or candidate.get_process_id() == program.pid):
                     app = candidate
-            if app is not None:
+            if app is not None or program.poll() is not None:  # there, or never to come
                 break
             time.sleep(0.2)
         if app is None:
             status = program.poll()
             print(f"{wanted} did not appear on the AT-SPI bus"
                   + (f" (it ended with status {status})" if status is not None else ""))
-            return 1
+            with open(errors_path, "rb") as said:
+                text = said.read().decode(errors="replace")
+            sys.stdout.write(text)
+            # The program could not reach the X server this test started (it went away, or
+            # another server took its display): the machine failed, not the program.
+            return X_SERVER_LOST if status is not None and "could not connect to display" in text else 1
 
         faults = []
         counts = {"showing": 0}
@@ -292,4 +304,14 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    caller_environment = dict(os.environ)
+    code = main()
+    if code == X_SERVER_LOST:
+        # Once more in a fresh process (pyatspi keeps its first bus), with a new X server.
+        if caller_environment.get("QUORVEL_ATSPI_ONCE_MORE") != "1":
+            print("the X server could not be reached: the test starts once more")
+            sys.stdout.flush()
+            caller_environment["QUORVEL_ATSPI_ONCE_MORE"] = "1"
+            os.execve(sys.executable, [sys.executable] + sys.argv, caller_environment)
+        code = 1
+    sys.exit(code)
