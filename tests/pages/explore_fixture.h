@@ -6,11 +6,13 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/pattern_file.h"
 #include "frame/dialogs.h"
 #include "pages/app.h"
 #include "explore/explore.h"
+#include "explore/picture_export.h"
 
 namespace quorvel::testing {
 
@@ -23,7 +25,7 @@ struct ExploreFixture {
     app.ExitHandler = [] {};
   }
   // Reads `text` as the pattern file and builds the network as the setup page's load does.
-  bool Load(const char* text, const char* name = "test.net") {
+  bool Load(std::string_view text, const char* name = "test.net") {
     const PatternFileResult read = ReadPatternText(state, text, name);
     if (!read.Ok) return false;
     state.PatternFileName = name;
@@ -75,6 +77,16 @@ inline std::string TrainedBits(const NetworkState& s) {
     bits(s.SSEHistory[static_cast<std::size_t>(k)].SSE);
   }
   return out.str();
+}
+
+// Answers the page's Save Picture questions as a user choosing a PNG named `path` at the view's
+// own size would.
+inline void AnswerPicturesAsPng(Explore* page, const QString& path) {
+  page->Pictures.FileName = [path](QWidget*, const QString&, const QString&, QString* filter) {
+    *filter = PictureFilter().section(";;", 0, 0);
+    return path;
+  };
+  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
 }
 
 }  // namespace quorvel::testing

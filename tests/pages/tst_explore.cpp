@@ -701,11 +701,7 @@ void ExploreTest::picturesReadBack() {
   QTemporaryDir dir;
   const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.SVG");
   // Through the button, as a user saves.
-  page->Pictures.FileName = [&png](QWidget*, const QString&, const QString&, QString* filter) {
-    *filter = PictureFilter().section(";;", 0, 0);
-    return png;
-  };
-  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
+  quorvel::testing::AnswerPicturesAsPng(page, png);
   QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
   QImage image;
   QVERIFY(image.load(png, "PNG"));

@@ -212,7 +212,7 @@ void ExploreGlanceTest::markersTellTheTarget() {
   for (int p = 0; p < 4; ++p) {
     const QPointF centre = surface->PixelFor(surface->size(), at[p].x(), at[p].y());
     // The pixels whose centres lie nearest.
-    auto pixel = [&shot](QPointF p) { return shot.pixel(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))); };
+    auto pixel = [&shot](QPointF q) { return shot.pixel(static_cast<int>(std::floor(q.x())), static_cast<int>(std::floor(q.y()))); };
     const QRgb middle = pixel(centre);
     const QRgb corner = pixel(centre + QPointF(4.0, 4.0));
     if (targets[p] == 1) {

@@ -30,6 +30,7 @@
 #include "explore/explore_views.h"
 #include "explore/learned_views.h"
 #include "explore/picture_export.h"
+#include "tests/pages/explore_fixture.h"
 #include "tests/pages/page_test_support.h"
 
 using namespace quorvel;
@@ -39,28 +40,7 @@ using quorvel::testing::Type;
 
 namespace {
 
-struct Fixture {
-  NetworkState state;
-  ScriptedDialogs dialogs;
-  App app{state, dialogs};
-  Fixture() {
-    RegisterAllPages(app);
-    app.ExitHandler = [] {};
-  }
-  bool Load(const std::string& text, const char* name = "test.net") {
-    const PatternFileResult read = ReadPatternText(state, text, name);
-    if (!read.Ok) return false;
-    state.PatternFileName = name;
-    state.FreshStart = true;
-    AllocateNetwork(state);
-    return true;
-  }
-  Explore* OpenExplore() {
-    auto* page = qobject_cast<Explore*>(app.Open(PageId::Explore));
-    if (page != nullptr && !QTest::qWaitForWindowExposed(page)) return nullptr;
-    return page;
-  }
-};
+using Fixture = quorvel::testing::ExploreFixture;
 
 bool Bluish(QRgb c) { return qBlue(c) > qRed(c) + 40; }
 bool Orangish(QRgb c) { return qRed(c) > qBlue(c) + 40; }
@@ -556,11 +536,7 @@ void ExploreHiddenTest::picturesOfEachView() {
   const QSize size = page->View(static_cast<Explore::ViewId>(view))->size();
   QTemporaryDir dir;
   const QString png = dir.filePath("picture.png"), svg = dir.filePath("picture.svg");
-  page->Pictures.FileName = [&png](QWidget*, const QString&, const QString&, QString* filter) {
-    *filter = PictureFilter().section(";;", 0, 0);
-    return png;
-  };
-  page->Pictures.Size = [](QWidget*, const QSize& own) { return std::optional<QSize>(own); };
+  quorvel::testing::AnswerPicturesAsPng(page, png);
   QTest::mouseClick(Child<QPushButton>(page, "SavePicture"), Qt::LeftButton);
   QImage image;
   QVERIFY(image.load(png, "PNG"));

@@ -162,17 +162,11 @@ void ExplorePaceTest::patternStepShowsTheUpdateNotTheRun() {
     for (const NetworkDiagram::Connection& c : page->Diagram()->Connections()) w.push_back(c.Weight);
     return w;
   };
-  std::vector<double> held, afterStep, stateAfterStep;
+  std::vector<double> held, afterStep;
   std::string bitsHeld, bitsAfterStep;
   QStringList panelHeld, panelAfterStep;
   QString status;
   int stepped = 0;
-  auto stateWeights = [&f] {
-    std::vector<double> w;
-    for (int i = 1; i <= 2; ++i)
-      for (int h = 1; h <= 2; ++h) w.push_back(f.state.InputHiddenWeights(i, h));
-    return w;
-  };
   Script(pace, {[&] {
                   page->Diagram()->Layout(page->Diagram()->size());
                   held = weights();
