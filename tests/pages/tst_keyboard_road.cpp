@@ -227,7 +227,7 @@ class TestKeyboardRoad : public QObject {
       if (r != checked) QVERIFY2(!round.contains(r), qPrintable(r->objectName()));
     // An arrow key moves the choice (as a click does) and the Tab stop with it.
     QVERIFY(TabTo(checked));
-    const int at = types.indexOf(checked);
+    const qsizetype at = types.indexOf(checked);
     QTest::keyClick(checked, at + 1 < types.size() ? Qt::Key_Down : Qt::Key_Up);
     QRadioButton* now = types[at + 1 < types.size() ? at + 1 : at - 1];
     QVERIFY(now->isChecked());
